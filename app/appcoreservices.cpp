@@ -49,10 +49,10 @@ public:
         if (CMainFrameServices* f = Frame())
             f->SetMonitorPaused(paused ? TRUE : FALSE);
     }
-    void CommitActiveEdit() override
+    bool CommitActiveEdit() override
     {
-        if (CMainFrameServices* f = Frame())
-            f->CommitActiveEdit();
+        CMainFrameServices* f = Frame();
+        return !f || f->CommitActiveEdit();
     }
     void RefreshAxisDocuments() override { emit m_app.axisDocumentsChanged(); }
     CLVTList* OpenProgramLocalVars(int fileId) const override

@@ -82,7 +82,8 @@ public:
     // Gives the active child window the focus; FALSE when there is none.
     virtual BOOL FocusActiveChild() { return FALSE; }
     // Commits the value typed into the field that has the focus, wherever it is in the window
-    // (before a save, compile, download or close).
-    virtual void CommitActiveEdit() {}
+    // (before a save, compile, download or close); false after the box that says which typed
+    // text was refused: the command that asked ends there.
+    virtual bool CommitActiveEdit() { return true; }
     LRESULT OnMessage(UINT, WPARAM, LPARAM) override { return 0; }
 };

@@ -178,7 +178,10 @@ BOOL CMDIDocBase::DoFileSave()
     QFileInfo fi(path);
     // A file the save writes anew (a Save As's copy) stands at its place only once the save ends.
     const bool staged = CFileBatch::Stages(path);
-    if (path.isEmpty() || (!staged && (!fi.exists() || !fi.isWritable()))) {
+    // A file that has gone from its place (deleted outside the program) is written anew from what
+    // the window holds: it may be the user's only copy. A link that leads nowhere is not.
+    const bool gone = !fi.exists() && !fi.isSymLink();
+    if (path.isEmpty() || (!staged && !gone && (!fi.exists() || !fi.isWritable()))) {
         AfxMessageBox(g_FormatString(IDS_FILE_NOT_WRITABLE, {path}), MB_OK | MB_ICONEXCLAMATION, IDS_FILE_NOT_WRITABLE);
         batch.Fail(path, EACCES, true);
         return g_FinishSave(batch, false, path);
@@ -197,19 +200,43 @@ BOOL CMDIDocBase::DoFileSave()
     return TRUE;
 }
 
-void CMDIDocBase::CommitViewEdits()
+bool CMDIDocBase::CommitViewEdits()
 {
+    QStringList refused;
     for (CView* v : GetViews()) {
         g_CommitFocusedEdit(v);
-        g_CommitPendingEdits(v);
+        refused += g_CommitPendingEdits(v);
     }
+    if (refused.isEmpty())
+        return true;
+    // A text typed and refused would be lost with the window: it stays, and the box says why.
+    AfxMessageBox(refused.join(QStringLiteral("\n\n")), MB_OK | MB_ICONWARNING);
+    return false;
 }
 
 BOOL CMDIDocBase::SaveModified()
 {
-    CommitViewEdits();
+    switch (AskToSave()) {
+    case IDCANCEL: return FALSE;
+    case IDYES: return DoFileSave();
+    default: return TRUE;
+    }
+}
+
+int CMDIDocBase::AskToSave()
+{
+    // A typed text the window refuses ends the question there: the box has said why.
+    if (!CommitViewEdits())
+        return IDCANCEL;
     if (!IsModified())
-        return TRUE;
+        return 0;
+    const int answer =
+        AfxMessageBox(g_FormatString(AFX_IDP_ASK_TO_SAVE, {SaveQuestionName()}), MB_YESNOCANCEL | MB_ICONEXCLAMATION, AFX_IDP_ASK_TO_SAVE);
+    return answer == IDYES || answer == IDNO ? answer : IDCANCEL;
+}
+
+QString CMDIDocBase::SaveQuestionName()
+{
     QString name;
     if (CStrovikApp* app = AfxGetApp())
         name = app->GetProjectFileTitle(m_nFileID);
@@ -219,11 +246,7 @@ BOOL CMDIDocBase::SaveModified()
         name = m_strTitleText;
     if (name.isEmpty())
         name = g_LoadString(AFX_IDS_UNTITLED);
-    switch (AfxMessageBox(g_FormatString(AFX_IDP_ASK_TO_SAVE, {name}), MB_YESNOCANCEL | MB_ICONEXCLAMATION, AFX_IDP_ASK_TO_SAVE)) {
-    case IDCANCEL: return FALSE;
-    case IDYES: return DoFileSave();
-    default: return TRUE;
-    }
+    return name;
 }
 
 BOOL CMDIDocBase::GetCheckResultText(const tagCheckResult& result, BOOL showBox, int hostKind, QString& outText)

@@ -56,8 +56,8 @@ public:
     virtual BOOL PlaceCursor(int /*a*/, int /*b*/, int /*c*/, int /*d*/) { return FALSE; }
 
     // Commits the value typed into a focused field of the document's views (before it is saved
-    // or asked about).
-    void CommitViewEdits();
+    // or asked about); false after the box that says which typed text was refused.
+    bool CommitViewEdits();
     // Whether a focused field of the document's views holds text typed and not yet committed.
     bool HasTypedEdit() const;
 
@@ -83,6 +83,11 @@ public:
     void SetPathName(const QString& path, BOOL addToMRU = TRUE) override;
     BOOL OnOpenDocument(const QString& path) override;
     BOOL SaveModified() override;
+    // The save question of SaveModified without its answer carried out: 0 when nothing is to be
+    // saved (typed values committed first), else IDYES, IDNO or IDCANCEL.
+    int AskToSave();
+    // The name the save question gives the document.
+    virtual QString SaveQuestionName();
     BOOL DoFileSave() override;
 
 protected:

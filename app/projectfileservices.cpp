@@ -128,9 +128,8 @@ int CProjectFileServices::AddProjectFile(int kind, int fileType, BOOL open)
 
 void CProjectFileServices::RemoveProjectFile(int fileId)
 {
-    if (!m_pProjCenter)
+    if (!m_pProjCenter || !m_pProjCenter->RemoveFile(fileId))
         return;
-    m_pProjCenter->RemoveFile(fileId);
     CloseProjectDocument(fileId);
 }
 

@@ -6,6 +6,7 @@
 #include "app/projectcrossref.h"
 #include "app/project/fileproblem.h"
 #include "app/project/projcenter.h"
+#include "app/project/projectplace.h"
 #include "app/project/sysblockproblem.h"
 #include "app/dialogs/projproperty.h"
 #include "app/strovikapp.h"
@@ -100,53 +101,140 @@ BOOL CProjectSession::NewProject(int mode, const QString& modelName, int default
     if (mode == 1)
         return FALSE;
     CProjPropertyModel dlg(mode, defaultEditor, modelName, QString(), QString());
-    if (!m_app.RunProjProperty(dlg))
+    if (!AskNewProject(dlg) || !MakeNewProject(dlg))
         return FALSE;
-    if (m_app.IsProjectOpen() && !QuerySaveProject())
-        return FALSE;
-    CloseProject(mode == 2, TRUE);
-    if (dlg.m_bOverwrite) {
-        // Only what a project consists of is removed, never the user's other files.
-        QDir folder(dlg.m_strFolder);
-        for (const QString& f : folder.entryList({QStringLiteral("*.tprj")}, QDir::Files))
-            folder.remove(f);
-        for (const char* sub : {"POUS", "Release", "DATA", "Temp", "UpLoad"})
-            QDir(folder.filePath(QString::fromLatin1(sub))).removeRecursively();
+    // The upload fills its project and ends it itself.
+    return mode == 2 ? TRUE : FinishNewProject();
+}
+
+bool CProjectSession::AskNewProject(CProjPropertyModel& dlg)
+{
+    if (dlg.m_nMode == 1 || !m_app.RunProjProperty(dlg))
+        return false;
+    return !m_app.IsProjectOpen() || QuerySaveProject();
+}
+
+// A new project that replaces another is made beside it; one made in a folder without a project
+// is made in place, and what it added can be taken away again.
+struct CProjectSession::tagPendingProject {
+    QString path;               // where the project stands once it is finished
+    QString staging;            // the hidden folder it is made in while it replaces another
+    CProjectFolderHold hold;    // the replaced project's files, kept from other windows meanwhile
+    CProjectPartsSnapshot made; // what the folder held before a project was made in place
+    void Drop(bool keepFolder)
+    {
+        hold.Release();
+        if (!staging.isEmpty())
+            QDir(staging).removeRecursively();
+        else if (!keepFolder)
+            made.RemoveAdded();
     }
+};
+
+CProjectSession::~CProjectSession() = default;
+
+BOOL CProjectSession::MakeNewProject(const CProjPropertyModel& dlg)
+{
+    const int mode = dlg.m_nMode;
+    auto pending = std::make_unique<tagPendingProject>();
+    pending->path = dlg.m_strFolder + u'/' + dlg.m_strName + QStringLiteral(".tprj");
+    const QString own = m_app.IsProjectOpen() ? m_pProjCenter->GetProjectPath() : QString();
+    const bool ownReplaced = !own.isEmpty() && QFileInfo(FolderOf(own)) == QFileInfo(dlg.m_strFolder);
+    // A project another window opened since the dialog was answered is refused too, before the
+    // open project goes.
+    if (QString held; dlg.m_bOverwrite && !pending->hold.Take(dlg.m_strFolder, {own}, &held)) {
+        AfxMessageBox(g_FormatString(IDS_PROJECT_REPLACE_IN_USE, {QDir::toNativeSeparators(held)}), MB_OK | MB_ICONEXCLAMATION,
+                      IDS_PROJECT_REPLACE_IN_USE);
+        return FALSE;
+    }
+    DropPendingProject();
+    CloseProject(mode == 2, TRUE);
+    QString folder = dlg.m_strFolder;
+    if (dlg.m_bOverwrite) {
+        if (ownReplaced)
+            pending->hold.TakeFile(own);
+        int error = 0;
+        pending->staging = g_MakeStagingFolder(dlg.m_strFolder, &error);
+        if (pending->staging.isEmpty()) {
+            AfxMessageBox(g_FormatString(IDS_CREATE_PROJECT_FOLDER_FAILED, {QDir::toNativeSeparators(dlg.m_strFolder), g_FileErrorText(error)}),
+                          MB_OK | MB_ICONEXCLAMATION, IDS_CREATE_PROJECT_FOLDER_FAILED);
+            return FALSE;
+        }
+        folder = pending->staging;
+    } else {
+        pending->made.Take(dlg.m_strFolder);
+    }
+    const auto failed = [&] {
+        DeleteProjectObjects();
+        pending->Drop(false);
+        return FALSE;
+    };
     if (!m_app.CreateModelQueryers(dlg.m_strLibPath)) {
         AfxMessageBox(g_FormatString(IDS_LOAD_MODEL_FAILED, {dlg.m_strModel, g_LoadString(IDS_CREATE_PROJECT_FAILED)}),
                       MB_OK | MB_ICONEXCLAMATION, IDS_LOAD_MODEL_FAILED);
-        return FALSE;
+        return failed();
     }
     m_pProjCenter = new CProjCenter;
     m_pDataCenter = new CDataManageCenter;
     m_app.WireProjectCentre();
     m_pProjCenter->SetProjectInfo(dlg.m_strModel, dlg.m_strDesc, dlg.m_strLibPath, dlg.m_nEditor);
-    const QString path = dlg.m_strFolder + u'/' + dlg.m_strName + QStringLiteral(".tprj");
+    const QString path = folder + u'/' + dlg.m_strName + QStringLiteral(".tprj");
     m_pProjCenter->SetProjectPath(path);
     m_pDataCenter->SetProjectPath(path);
     m_pDataCenter->SetModelName(dlg.m_strModel);
     m_app.BindDataCentre();
     m_pDataCenter->ResetSysBlock();
     m_app.LoadSysElemList();
-    if (!m_pProjCenter->CreateDefaultFiles(mode == 0)) {
-        DeleteProjectObjects();
-        return FALSE;
-    }
-    CreateProjectFolders(dlg.m_strFolder);
+    if (!m_pProjCenter->CreateDefaultFiles(mode == 0))
+        return failed();
+    CreateProjectFolders(folder);
     WriteEmptyProjectFiles();
-    if (!m_pProjCenter->SaveProject()) {
-        DeleteProjectObjects();
-        return FALSE;
-    }
+    if (!m_pProjCenter->SaveProject())
+        return failed();
     m_app.m_strCurrentProjectPath = path;
-    if (mode == 2)
-        return TRUE;
-    m_app.AddToRecentProjects(path);
-    emit m_app.projectPaneReset();
-    m_app.OpenProjectFile(1);
+    m_pPending = std::move(pending);
     return TRUE;
 }
+
+BOOL CProjectSession::FinishNewProject()
+{
+    const std::unique_ptr<tagPendingProject> pending = std::move(m_pPending);
+    if (!pending || !m_app.IsProjectOpen())
+        return FALSE;
+    if (pending->staging.isEmpty()) {
+        m_app.AddToRecentProjects(pending->path);
+        emit m_app.projectPaneReset();
+        m_app.OpenProjectFile(1);
+        return TRUE;
+    }
+    // Whole now: the new project takes the place of the one it replaces.
+    CloseProject(FALSE, FALSE);
+    tagFileFailure failure;
+    if (!g_ReplaceProjectParts(pending->staging, FolderOf(pending->path), &failure)) {
+        AfxMessageBox(g_FormatString(IDS_PROJECT_NOT_REPLACED, {QDir::toNativeSeparators(pending->path), g_FileErrorText(failure.error)}),
+                      MB_OK | MB_ICONEXCLAMATION, IDS_PROJECT_NOT_REPLACED);
+        pending->Drop(false);
+        return FALSE;
+    }
+    pending->hold.Release();
+    return OpenProject(pending->path) != nullptr;
+}
+
+void CProjectSession::DropNewProject(BOOL clearMessages, bool keepFolder)
+{
+    const std::unique_ptr<tagPendingProject> pending = std::move(m_pPending);
+    CloseProject(FALSE, clearMessages);
+    if (pending)
+        pending->Drop(keepFolder);
+}
+
+void CProjectSession::DropPendingProject()
+{
+    if (const std::unique_ptr<tagPendingProject> pending = std::move(m_pPending))
+        pending->Drop(true);
+}
+
+bool CProjectSession::IsNewProjectPending() const { return m_pPending != nullptr; }
 
 CDocument* CProjectSession::OnOpenProject()
 {
@@ -306,6 +394,8 @@ void CProjectSession::CloseProject(BOOL keepPort, BOOL clearMessages)
     m_pProjCenter->Close();
     DeleteProjectObjects();
     m_app.m_ilOperandWords.clear();
+    // A new project closed before it was finished leaves the project it would have replaced.
+    DropPendingProject();
     // The programming port belongs to the communication layer; keepPort is passed on there.
     emit m_app.projectClosed();
 }
@@ -323,16 +413,18 @@ BOOL CProjectSession::CanExit()
     return QuerySaveProject();
 }
 
-void CProjectSession::CommitTypedValues()
+bool CProjectSession::CommitTypedValues()
 {
-    // A value still in the field it was typed into belongs to what is saved (or asked about).
-    if (CMainFrameServices* frame = m_app.GetMainFrame())
-        frame->CommitActiveEdit();
+    // A value still in the field it was typed into belongs to what is saved (or asked about); a
+    // text refused there ends the save or close.
+    CMainFrameServices* frame = m_app.GetMainFrame();
+    return !frame || frame->CommitActiveEdit();
 }
 
 BOOL CProjectSession::QuerySaveProject()
 {
-    CommitTypedValues();
+    if (!CommitTypedValues())
+        return FALSE;
     if (!m_app.IsProjectOpen() || !m_pProjCenter->IsModified())
         return TRUE;
     const QString text = g_FormatString(IDS_PROJECT_MODIFIED_SAVE, {FileNameOf(m_pProjCenter->GetProjectPath())});
@@ -358,9 +450,8 @@ BOOL CProjectSession::SaveProjectFile()
 
 BOOL CProjectSession::SaveProject(BOOL saveAs)
 {
-    if (!m_app.IsProjectOpen())
+    if (!m_app.IsProjectOpen() || !CommitTypedValues())
         return FALSE;
-    CommitTypedValues();
     CWaitCursor wait;
     // A system block that the next open would refuse is not saved, and nothing else is: every
     // file of the project stays as it was, the project stays open and modified.
@@ -372,6 +463,8 @@ BOOL CProjectSession::SaveProject(BOOL saveAs)
     // of the new project behind (the folders it made go too) and the project where it was.
     CFileBatch batch;
     std::function<void()> undoSaveAs = [] {};
+    bool replacing = false;    // a Save As onto the file of another project
+    QString oldFolder;
     QStringList madeFolders;   // the folders a Save As made, deepest last
     if (saveAs) {
         const QString oldPath = m_pProjCenter->GetProjectPath();
@@ -395,7 +488,8 @@ BOOL CProjectSession::SaveProject(BOOL saveAs)
         for (;;) {
             // No default suffix: a name typed without ".tprj" comes back as typed and names the
             // project's own folder.
-            const QString chosen = g_PromptSaveFile(QString(), g_LoadString(IDS_PROJECT_FILE_FILTER), QString(), initial);
+            // The replace question is asked once, naming the project (the file dialog asks none).
+            const QString chosen = g_PromptSaveFileCallerAsks(QString(), g_LoadString(IDS_PROJECT_FILE_FILTER), QString(), initial);
             if (chosen.isEmpty())
                 return FALSE;
             // A chosen ".tprj" keeps its folder; any other name becomes the project's folder.
@@ -413,6 +507,8 @@ BOOL CProjectSession::SaveProject(BOOL saveAs)
                 break;
             removeMadeFolders();
         }
+        replacing = QFileInfo::exists(target);
+        oldFolder = FolderOf(oldPath);
         const QString oldMonitor = GetFastMonitorFilePath();
         for (const char* sub : {"POUS", "Release", "DATA", "Temp", "UpLoad"})
             makeFolder(FolderOf(target) + u'/' + QLatin1String(sub));
@@ -476,9 +572,15 @@ BOOL CProjectSession::SaveProject(BOOL saveAs)
         undoSaveAs();
         return FALSE;
     };
-    for (CDocument* doc : m_app.GetOpenDocuments())
-        if (doc->IsModified() && !doc->DoFileSave())
+    for (CDocument* doc : m_app.GetOpenDocuments()) {
+        // A Save As writes what every program window holds, whether or not its file still does.
+        auto* d = qobject_cast<CMDIDocBase*>(doc);
+        tagFileProp record;
+        const bool fromMemory = saveAs && d && d->GetFileID() >= 0 && m_pProjCenter->GetFile(d->GetFileID(), record) &&
+                                !record.strPath.isEmpty();
+        if ((doc->IsModified() || fromMemory) && !doc->DoFileSave())
             return failed(doc->GetPathName());
+    }
     if (!SaveConfiguration())
         return failed(m_app.GetFilePathByType(emFileSysBlock));
     if (!SaveProjectFile())
@@ -487,8 +589,16 @@ BOOL CProjectSession::SaveProject(BOOL saveAs)
         undoSaveAs();
         return FALSE;
     }
-    if (saveAs)
+    if (saveAs) {
+        // What the replaced project left (its compiled files above all) is not this project's.
+        if (replacing) {
+            QStringList keep;
+            m_pProjCenter->GetFilePaths(keep);
+            keep << GetFastMonitorFilePath() << m_pProjCenter->GetProjectPath();
+            g_RemoveReplacedProjectFiles(m_pProjCenter->GetProjectFolder(), keep, oldFolder);
+        }
         m_app.AddToRecentProjects(m_pProjCenter->GetProjectPath());
+    }
     return TRUE;
 }
 BOOL CProjectSession::SaveConfiguration()
@@ -578,16 +688,48 @@ BOOL CProjectSession::ImportProject()
         return FALSE;
     if (m_app.IsProjectOpen() && !QuerySaveProject())
         return FALSE;
+    // A project the import replaces stays whole, kept from other windows, until the imported one
+    // is written beside it; then it gives way.
+    CProjectFolderHold hold;
+    const QString own = m_app.IsProjectOpen() ? m_pProjCenter->GetProjectPath() : QString();
+    if (QString held; dlg.m_bOverwrite && !hold.Take(dlg.m_strFolder, {own}, &held)) {
+        AfxMessageBox(g_FormatString(IDS_PROJECT_REPLACE_IN_USE, {QDir::toNativeSeparators(held)}), MB_OK | MB_ICONEXCLAMATION,
+                      IDS_PROJECT_REPLACE_IN_USE);
+        return FALSE;
+    }
     CloseProject(FALSE, TRUE);
-    CreateProjectFolders(dlg.m_strFolder);
+    QString folder = dlg.m_strFolder;
+    if (dlg.m_bOverwrite) {
+        if (!own.isEmpty() && QFileInfo(FolderOf(own)) == QFileInfo(dlg.m_strFolder))
+            hold.TakeFile(own);
+        int error = 0;
+        folder = g_MakeStagingFolder(dlg.m_strFolder, &error);
+        if (folder.isEmpty()) {
+            AfxMessageBox(g_FormatString(IDS_CREATE_PROJECT_FOLDER_FAILED, {QDir::toNativeSeparators(dlg.m_strFolder), g_FileErrorText(error)}),
+                          MB_OK | MB_ICONEXCLAMATION, IDS_CREATE_PROJECT_FOLDER_FAILED);
+            return FALSE;
+        }
+    }
+    CreateProjectFolders(folder);
     const QString srcFolder = FolderOf(QFileInfo(source).absoluteFilePath());
-    CopyFolderFiles(srcFolder + QStringLiteral("/DATA"), dlg.m_strFolder + QStringLiteral("/DATA"));
-    CopyFolderFiles(srcFolder + QStringLiteral("/POUS"), dlg.m_strFolder + QStringLiteral("/POUS"));
+    CopyFolderFiles(srcFolder + QStringLiteral("/DATA"), folder + QStringLiteral("/DATA"));
+    CopyFolderFiles(srcFolder + QStringLiteral("/POUS"), folder + QStringLiteral("/POUS"));
     const QString path = dlg.m_strFolder + u'/' + dlg.m_strName + QStringLiteral(".tprj");
     temp.SetProjectInfo(dlg.m_strModel, dlg.m_strDesc, dlg.m_strLibPath, dlg.m_nEditor);
-    temp.SetProjectPath(path);
-    const BOOL saved = temp.SaveProject();
+    temp.SetProjectPath(folder + u'/' + dlg.m_strName + QStringLiteral(".tprj"));
+    BOOL saved = temp.SaveProject();
     temp.Close();
+    if (folder != dlg.m_strFolder) {
+        tagFileFailure failure;
+        if (saved && !g_ReplaceProjectParts(folder, dlg.m_strFolder, &failure)) {
+            AfxMessageBox(g_FormatString(IDS_PROJECT_NOT_REPLACED, {QDir::toNativeSeparators(path), g_FileErrorText(failure.error)}),
+                          MB_OK | MB_ICONEXCLAMATION, IDS_PROJECT_NOT_REPLACED);
+            saved = FALSE;
+        }
+        if (!saved)
+            QDir(folder).removeRecursively();
+    }
+    hold.Release();
     if (!saved)
         return FALSE;
     if (AfxMessageBox(IDS_IMPORT_PROJECT_OPEN_QUESTION, MB_YESNO | MB_ICONQUESTION) != IDYES)

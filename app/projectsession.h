@@ -6,21 +6,35 @@
 #include "platform/core/wintypes.h"
 #include <QByteArray>
 #include <QString>
+#include <memory>
 
 class CDocument;
 class CDataManageCenter;
 class CProjCenter;
+class CProjPropertyModel;
 class CStrovikApp;
 
 class CProjectSession {
 public:
     explicit CProjectSession(CStrovikApp& app);
+    ~CProjectSession();
     CProjectSession(const CProjectSession&) = delete;
     CProjectSession& operator=(const CProjectSession&) = delete;
 
     // New project (mode 0 with routines, 2 for a project made for another purpose and not opened;
     // mode 1 is refused), after the project property dialog.
     BOOL NewProject(int mode, const QString& modelName, int defaultEditor);
+    // The steps of a new project, so that every question is answered before anything changes:
+    // the dialog and the save question of the open project (false: the user cancelled); then the
+    // open project closes and the new one is made, beside the project it replaces (which stays
+    // whole, kept from other windows) or in place; then it is finished: it takes the replaced
+    // one's place and opens, or it is dropped with only what it made.
+    bool AskNewProject(CProjPropertyModel& dlg);
+    BOOL MakeNewProject(const CProjPropertyModel& dlg);
+    BOOL FinishNewProject();
+    // keepFolder: a project made in place keeps what it made (for the user to look into).
+    void DropNewProject(BOOL clearMessages, bool keepFolder);
+    bool IsNewProjectPending() const;
     CDocument* OnOpenProject();
     // Opens a project; a file of an earlier version is upgraded and written at once.
     CDocument* OpenProject(const QString& givenPath);
@@ -45,7 +59,7 @@ public:
     // Ties every EtherCAT slave to its description file again (a file replaced since the project
     // was saved gives its slaves their new identity and start-up commands).
     void RefreshSlaveDescriptions();
-    void CommitTypedValues();
+    bool CommitTypedValues();
     void TrimCrossRefPaths();
     static void CreateProjectFolders(const QString& folder);
     static QByteArray ConvertOldProgramHeaders(const QByteArray& data);
@@ -58,7 +72,11 @@ private:
     // False, with the reason told, when the system block would not be read back once saved.
     bool CheckSysBlockStorable();
 
+    struct tagPendingProject;
+    void DropPendingProject();
+
     CStrovikApp& m_app;
+    std::unique_ptr<tagPendingProject> m_pPending;
     // The application's open project.
     CProjCenter*& m_pProjCenter;
     CDataManageCenter*& m_pDataCenter;

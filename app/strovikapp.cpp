@@ -230,7 +230,10 @@ BOOL CStrovikApp::InitInstance(const QStringList& args)
 
 int CStrovikApp::ExitInstance()
 {
+    // The recent list was kept at every change; it is written back as stored, since this
+    // window's copy would drop what another window added meanwhile.
     CResourceCenter::Instance()->SaveToReg();
+    LoadRecentProjects();
     SaveRecentProjects();
     if (CLanguageList* list = g_GetLanguageList(); list && list->IsLanguageChanged())
         g_ResetLayoutAfterLanguageChange();
@@ -302,6 +305,8 @@ UINT CStrovikApp::MapDialogHelpID(UINT templateId)
 
 void CStrovikApp::LoadRecentProjects()
 {
+    // Another window of the program keeps the same list: what it wrote since is read too.
+    CRegistry::Flush();
     m_recent.clear();
     const QString key = CRegistry::AppKey() + u'\\' + kRecentKey;
     for (int i = 1; i <= 4; ++i) {
@@ -319,8 +324,12 @@ void CStrovikApp::SaveRecentProjects() const
         CRegistry::SetString(key, QStringLiteral("File%1").arg(i + 1), m_recent.value(i));
 }
 
+void CStrovikApp::RefreshRecentProjects() { LoadRecentProjects(); }
+
 void CStrovikApp::AddToRecentProjects(const QString& path)
 {
+    // Changed on the list as stored, so that the entries of another window stay on it.
+    LoadRecentProjects();
     m_recent.removeAll(path);
     m_recent.prepend(path);
     while (m_recent.size() > 4)
@@ -336,7 +345,9 @@ void CStrovikApp::AddToRecentProjects(const QString& path)
 void CStrovikApp::RemoveFromRecentProjects(int index)
 {
     if (index >= 0 && index < m_recent.size()) {
-        m_recent.removeAt(index);
+        const QString path = m_recent[index];
+        LoadRecentProjects();
+        m_recent.removeAll(path);
         SaveRecentProjects();
         CRegistry::Flush();
         emit recentProjectsChanged();

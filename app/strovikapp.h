@@ -72,6 +72,8 @@ public:
 
     // Recent projects (four entries, newest first).
     QStringList GetRecentProjects() const { return m_recent; }
+    // Reads the list again as stored (another window of the program may have changed it).
+    void RefreshRecentProjects();
     void AddToRecentProjects(const QString& path);
     void RemoveFromRecentProjects(int index);
     BOOL OnOpenRecentProject(UINT commandId);
@@ -113,6 +115,12 @@ public:
 
     // The project session (projectsession.h does the work).
     BOOL NewProject(int mode, const QString& modelName, int defaultEditor);
+    // The steps of NewProject for a command that asks more before anything changes (the upload):
+    // the questions, the making (beside a project it replaces), and the end (projectsession.h).
+    bool AskNewProject(CProjPropertyModel& dlg);
+    BOOL MakeNewProject(const CProjPropertyModel& dlg);
+    BOOL FinishNewProject();
+    void DropNewProject(BOOL clearMessages, bool keepFolder);
     CDocument* OnOpenProject();
     void CloseProject(BOOL keepPort, BOOL clearMessages);
     BOOL OnCloseProject();

@@ -38,9 +38,10 @@ void CStrovikApp::RegisterProjectCommands()
         return (doc && doc->CanSave()) || configChanged();
     };
     OnCommand(ID_FILE_SAVE, [this, canSave, configChanged] {
-        // A value still in the field it was typed into is part of what is written.
-        if (CMainFrameServices* frame = GetMainFrame())
-            frame->CommitActiveEdit();
+        // A value still in the field it was typed into is part of what is written; a text refused
+        // there ends the save.
+        if (CMainFrameServices* frame = GetMainFrame(); frame && !frame->CommitActiveEdit())
+            return;
         if (!canSave())
             return;
         // The document and the configuration are written together or not at all.

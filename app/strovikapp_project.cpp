@@ -29,6 +29,26 @@ BOOL CStrovikApp::NewProject(int mode, const QString& modelName, int defaultEdit
     return m_pSession->NewProject(mode, modelName, defaultEditor);
 }
 
+bool CStrovikApp::AskNewProject(CProjPropertyModel& dlg)
+{
+    return m_pSession->AskNewProject(dlg);
+}
+
+BOOL CStrovikApp::MakeNewProject(const CProjPropertyModel& dlg)
+{
+    return m_pSession->MakeNewProject(dlg);
+}
+
+BOOL CStrovikApp::FinishNewProject()
+{
+    return m_pSession->FinishNewProject();
+}
+
+void CStrovikApp::DropNewProject(BOOL clearMessages, bool keepFolder)
+{
+    m_pSession->DropNewProject(clearMessages, keepFolder);
+}
+
 CDocument* CStrovikApp::OnOpenProject()
 {
     return m_pSession->OnOpenProject();

@@ -21,6 +21,8 @@ QString g_CommResultKey(long result)
     case 9: return QStringLiteral("W2008");
     case 10: return QStringLiteral("W2009");
     case 16: return QStringLiteral("W2014");  // the controller runs and the command needs STOP
+    case 18: return QStringLiteral("W2021");  // the last download forbade uploads
+    case 19: return QStringLiteral("W2022");  // a file made for another model
     default: return QStringLiteral("W2002");
     }
 }

@@ -20,10 +20,12 @@
 #include "platform/core/fileio.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
+#include <QDir>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTabBar>
+#include <utility>
 
 namespace {
 
@@ -45,10 +47,11 @@ CErrorCenter* Messages() { return CErrorCenter::Instance(); }
 
 // A download whose compile failed would send the files of the last successful compile, not the
 // programs the editors show: the user decides before anything is sent (No is the default and
-// sends nothing). Without such files nothing could go, and the compile page says why.
-bool DownloadAfterFailedCompile(const QString& projectFolder)
+// sends nothing). Only this project's own files compiled for its model can go; without them
+// nothing could, and the compile page says why.
+bool DownloadAfterFailedCompile(const compilerecord::tagExamined& release)
 {
-    if (!QFileInfo::exists(projectFolder + QStringLiteral("/Release/PLCAPP.UCD")))
+    if (!release.Own())
         return false;
     int errors = 0;
     for (int i = 0; i < Messages()->GetPageCount(emPageCompile); ++i) {
@@ -85,6 +88,18 @@ void CMainFrame::PrepareCompilePage()
     Messages()->ClearMessage(emPageCompile);
 }
 
+void CMainFrame::SayNoCompileRan()
+{
+    // The save said why in its box; the page says that nothing was compiled.
+    PrepareCompilePage();
+    WriteCompileHeader();
+    auto* rec = new tagErrorMessage;
+    rec->strText = g_DialogText(QStringLiteral("未编译：工程没有保存"));
+    rec->nType = 2;
+    rec->nPage = emPageCompile;
+    Messages()->AddMessage(rec);
+}
+
 void CMainFrame::WriteCompileHeader()
 {
     CStrovikApp* app = AfxGetApp();
@@ -104,8 +119,9 @@ CDataManageCenter* CMainFrame::HandQueryersToDataCentre()
     if (!dc)
         return nullptr;
     dc->SetQueryer(app->GetHardwareQueryer(), app->GetInstructionQueryer());
-    if (const CStrovikApp::tagBoundModel* bound = app->GetBoundModel(); bound && dc->GetModelCode() == 0)
-        dc->SetModelCode(CModelBinding::GetModelIdentifier(bound->libraryPath));
+    // The files carry the model the project has now: a change of model binds another library.
+    const CStrovikApp::tagBoundModel* bound = app->GetBoundModel();
+    dc->SetModelCode(bound ? CModelBinding::GetModelIdentifier(bound->libraryPath) : 0);
     return dc;
 }
 
@@ -136,14 +152,40 @@ void CMainFrame::CancelCompileJob()
     ReleaseCompileJob();
 }
 
+void CMainFrame::RecordCompile(int option, bool ok)
+{
+    std::optional<tagCompileRecord> record = std::exchange(m_compileRecord, std::nullopt);
+    CStrovikApp* app = AfxGetApp();
+    if (!ok || !app || !app->IsProjectOpen())
+        return;
+    const compilerecord::tagProjectNow now = ProjectNow();
+    if (option == emCmpProject && record) {
+        record->outputs = compilerecord::DigestOutputs(now.folder + QStringLiteral("/Release"));
+        compilerecord::Write(now.folder, *record);
+    } else if (option == emCmpDataBlock) {
+        // The data block compiled alone replaced its two files of the project's compile.
+        QStringList inputs;
+        const QDir folder(now.folder);
+        for (const tagFileProp& f : app->GetProjCenter()->GetFileList())
+            if (f.nType == emFileDB)
+                inputs << folder.relativeFilePath(f.strPath);
+        compilerecord::Refresh(now, {QStringLiteral("PLCAPP.DB"), QStringLiteral("DatBlock.DB")}, inputs);
+    }
+}
+
 void CMainFrame::OnCompile()
 {
-    CommitActiveEdit();
+    if (!CommitActiveEdit())
+        return;
     PrepareCompilePage();
     CChildFrame* child = GetActiveChild();
     CStrovikApp* app = AfxGetApp();
-    if (!child || !app || !child->SaveActiveDocument())
+    if (!child || !app)
         return;
+    if (!child->SaveActiveDocument()) {
+        SayNoCompileRan();
+        return;
+    }
     tagFileProp record;
     if (!app->GetProjectFile(child->GetDocumentFileID(), record))
         return;
@@ -158,29 +200,46 @@ void CMainFrame::OnCompile()
 
 void CMainFrame::OnCompileAll()
 {
-    CommitActiveEdit();
+    if (!CommitActiveEdit())
+        return;
     // Ladders are laid out before they are saved, for the width of the window that shows them:
-    // a ladder behind another tab has no width of its own and keeps its layout.
+    // a ladder behind another tab has no width of its own and keeps its layout. The layout is a
+    // step the user can take back: a save that fails leaves every edit undoable.
     for (CChildFrame* c : GetShownChildFrames())
         if (CView* v = c->GetActiveView(); v && CChildFrame::ViewClassName(v) == QLatin1String("CLDView"))
-            v->OnCmdMsg(ID_LD_OPTIMIZE_DISPLAY);
+            if (auto* ladder = dynamic_cast<CMsgWnd*>(v))
+                SendMessage(ladder->GetSafeHwnd(), WM_LD_LAYOUT_AS_STEP);
     CStrovikApp* app = AfxGetApp();
-    if (!app || !app->SaveCurrentProject())
+    if (!app)
         return;
+    if (!app->SaveCurrentProject()) {
+        SayNoCompileRan();
+        return;
+    }
     m_nPendingTask = emTaskCompile;
     CompileProject();
 }
 
-void CMainFrame::CompileProject()
+void CMainFrame::CompileProject(const QString& note)
 {
     PrepareCompilePage();
     WriteCompileHeader();
+    if (!note.isEmpty()) {
+        auto* rec = new tagErrorMessage;
+        rec->strText = note;
+        rec->nPage = emPageCompile;
+        Messages()->AddMessage(rec);
+    }
     CStrovikApp* app = AfxGetApp();
     QList<tagCmpFile> files;
     if (CProjCenter* pc = app ? app->GetProjCenter() : nullptr)
         for (const tagFileProp& f : pc->GetFileList())
             files << CmpFile(f, pc);
     CDataManageCenter* dc = HandQueryersToDataCentre();
+    // What the compile reads, taken before it starts: a save while it runs counts as a change.
+    m_compileRecord.reset();
+    if (app && app->IsProjectOpen())
+        m_compileRecord = compilerecord::Start(ProjectNow());
     StartCompileJob(ICompilerCreater().CreateCompiler(&files, GetSafeHwnd(), emCmpProject, dc));
 }
 
@@ -210,6 +269,7 @@ LRESULT CMainFrame::OnCompileDone(WPARAM option, LPARAM failed)
 {
     ReleaseCompileJob();
     CStrovikApp* app = AfxGetApp();
+    RecordCompile(int(option), failed == 0);
     if (CChildFrame* active = GetActiveChild()) {
         // The window the user compiled from keeps the focus: only it makes its program view the
         // active one (which takes the focus); the others are told without being brought forward.
@@ -258,8 +318,7 @@ LRESULT CMainFrame::OnCompileDone(WPARAM option, LPARAM failed)
         m_nPendingTask = emTaskNone;
         break;
     case emTaskDownload: {
-        CDataManageCenter* dc = app ? app->GetDataManageCenter() : nullptr;
-        if (failed != 0 && (IsOnlineModify() || !dc || !DownloadAfterFailedCompile(dc->GetProjectPath())))
+        if (failed != 0 && (IsOnlineModify() || !DownloadAfterFailedCompile(ExamineRelease())))
             EndDownloadUnchanged();
         else
             StartDownload();  // it ends the task itself

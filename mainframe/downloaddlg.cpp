@@ -10,8 +10,10 @@
 #include "platform/core/strings.h"
 #include "platform/widgets/dialogkeys.h"
 #include <QButtonGroup>
+#include <QCryptographicHash>
 #include <QCheckBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -24,6 +26,15 @@
 
 namespace {
 const QString kUploadOption = QStringLiteral("UploadOption");
+
+// The upload permission is the project's own choice: a project downloaded with uploads forbidden
+// does not make the next project forbid them, nor one that allows them the next. It is kept
+// under the project's folder.
+QString UploadOptionKey(const QString& release)
+{
+    const QByteArray folder = QFileInfo(release).absolutePath().toUtf8();
+    return kUploadOption + u':' + QString::fromLatin1(QCryptographicHash::hash(folder, QCryptographicHash::Sha1).toHex().left(16));
+}
 const QString kClearAfterDown = QStringLiteral("ClearAfterDown");
 
 // Whether the compiled data block of the folder holds values while the system block compiled
@@ -66,7 +77,8 @@ void CDownLoadModel::Init(const QString& release, bool uploadForbid)
     m_bSysBlockEnabled = m_bSysBlock = has("PLCAPP.SSC");
     m_bDataBlockIdle = m_bDataBlockEnabled && DataBlockIdle(release);
     const CResourceCenter* rc = CResourceCenter::Instance();
-    m_nUploadPermission = rc->GetInt(kUploadOption, 0) == 1 ? 1 : 0;
+    m_strUploadKey = UploadOptionKey(release);
+    m_nUploadPermission = rc->GetInt(m_strUploadKey, 0) == 1 ? 1 : 0;
     m_bUploadEnabled = uploadForbid;
     m_nClearAfterDown = rc->GetInt(kClearAfterDown, 1) == 0 ? 0 : 1;
 }
@@ -89,7 +101,7 @@ bool CDownLoadModel::OnDownload(unsigned& refusal) const
         return false;
     }
     CResourceCenter* rc = CResourceCenter::Instance();
-    rc->SetInt(kUploadOption, m_nUploadPermission);
+    rc->SetInt(m_strUploadKey.isEmpty() ? kUploadOption : m_strUploadKey, m_nUploadPermission);
     rc->SetInt(kClearAfterDown, m_nClearAfterDown);
     return true;
 }

@@ -33,8 +33,11 @@ public:
     // it leaves "data block valid" off.
     bool m_bDataBlockIdle = false;
     bool m_bGvtFile = false;
-    int m_nUploadPermission = 0;  // 0 allow, 1 forbid
+    int m_nUploadPermission = 0;  // 0 allow, 1 forbid; the project's own choice (Init reads it)
     int m_nClearAfterDown = 1;    // 0 yes, 1 no
+
+private:
+    QString m_strUploadKey;       // where the project's upload permission is kept
 };
 
 class CDownLoadDlg : public QDialog {

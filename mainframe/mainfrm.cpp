@@ -39,6 +39,7 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
+#include <utility>
 
 namespace {
 // Status bar indicators after the message pane, with their widths.
@@ -435,11 +436,20 @@ void CMainFrame::SetActiveChildIcon()
     CStrovikApp* app = AfxGetApp();
     if (!d || !app)
         return;
-    // Main program, subroutine and interrupt routine each have their icon, as in the project tree.
+    // Every window has the icon its node has in the project tree: main program, subroutine and
+    // interrupt routine by kind, the tables and configurations by what they show.
     static const int images[] = {2, 3, 5};
     const int kind = app->GetFileKind(d->GetFileID());
-    if (kind >= 0 && kind <= 2)
+    if (kind >= 0 && kind <= 2) {
         c->setWindowIcon(g_ProjectTreeIcon(images[kind]));
+        return;
+    }
+    static const std::pair<int, int> byType[] = {{3, 6}, {4, 21}, {6, 8}, {7, 13}, {10, 13}, {11, 10}, {12, 28}, {13, 33}, {14, 18}};
+    int image = 9;  // a page of the configuration
+    for (const auto& [type, treeImage] : byType)
+        if (type == c->GetDocumentType())
+            image = treeImage;
+    c->setWindowIcon(g_ProjectTreeIcon(image));
 }
 
 void CMainFrame::CloseDocumentWindows(CDocument* doc)
@@ -526,13 +536,18 @@ tagFrameState CMainFrame::GetFrameState() const
 
 void CMainFrame::closeEvent(QCloseEvent* e)
 {
-    CommitActiveEdit();
     if (m_bOutputBusy) {
         m_bOutputBusy = false;
         e->ignore();
         return;
     }
     if (IsCommBusy()) {
+        e->ignore();
+        return;
+    }
+    // A text typed and refused when it was entered now keeps the window open with the box that
+    // says why: closing would lose it.
+    if (!CommitActiveEdit()) {
         e->ignore();
         return;
     }
@@ -548,10 +563,13 @@ void CMainFrame::closeEvent(QCloseEvent* e)
         e->ignore();
         return;
     }
-    // Documents outside a project ask for themselves.
-    for (QMdiSubWindow* w : m_pMdiArea->subWindowList()) {
-        auto* c = qobject_cast<CChildFrame*>(w);
-        if (c && c->GetActiveDocument() && !(app && app->IsProjectOpen()) && !c->GetActiveDocument()->SaveModified()) {
+    // Documents outside a project ask for themselves, all before any is saved.
+    if (!(app && app->IsProjectOpen())) {
+        QList<CDocument*> outside;
+        for (QMdiSubWindow* w : m_pMdiArea->subWindowList())
+            if (auto* c = qobject_cast<CChildFrame*>(w); c && c->GetActiveDocument() && !outside.contains(c->GetActiveDocument()))
+                outside << c->GetActiveDocument();
+        if (!SettleDocumentChanges(outside)) {
             e->ignore();
             return;
         }

@@ -6,6 +6,7 @@
 // and closes the program in the order the online state needs.
 #include "app/framesvc.h"
 #include "mainframe/usbwatch.h"
+#include "mainframe/compilerecord.h"
 #include "extlib/gorlen/commtypes.h"
 #include "mainframe/framerules.h"
 #include "mainframe/framesettings.h"
@@ -21,6 +22,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 class CMdiTabGroups;
 class QMdiSubWindow;
@@ -118,6 +120,13 @@ public:
     // Greyed commands say why in their prompt and tip when monitoring or online modification
     // greys them; the prompt an action has when enabled.
     void ExplainGreyedCommands();
+    // Why a command is greyed by monitoring or online modification alone; empty otherwise.
+    static QString GreyedByModeText(const tagFrameCommand& c, const tagFrameState& s);
+    // Why the command of a key typed is greyed: another command runs, monitoring, online
+    // modification; empty for other causes. OnGreyedKey shows it as a notice.
+    QString WhyKeyIsGreyed(UINT id) const;
+    void OnGreyedKey(UINT id);
+    UINT m_nGreyedKeyNotice = 0;  // the command a notice says is greyed
     static QString EnabledPrompt(const QAction* a);
     // The prompt saying why the action is greyed (empty when it is not greyed for a reason).
     static QString GreyedPrompt(const QAction* a);
@@ -175,7 +184,13 @@ public:
     void RefreshAxisDocs(int skipId);
     void RefreshAxisGroupDocs();
     void CloseAllDocuments();
-    void CloseDocuments(BOOL keepActive);
+    // Closes the document windows (all but the active one with keepActive) once every changed
+    // document was asked about and the ones to keep were saved; FALSE, with every window open,
+    // when the user cancelled a question or a save failed.
+    BOOL CloseDocuments(BOOL keepActive);
+    // The save questions of the documents, all asked before any is carried out: false when one
+    // was cancelled or a save failed; else those saved are saved and the others marked unchanged.
+    bool SettleDocumentChanges(const QList<CDocument*>& documents);
     BOOL InsertToActiveDoc(const QString& text);
     void DropOnActiveDoc(const QString& text, int x, int y);
     BOOL DragOverActiveDoc(const QString& text, int x, int y);
@@ -190,7 +205,7 @@ public:
     void RefreshEtherCATNodes();
     void OnChildActivate(CDocument* doc);
     void SetActiveChildIcon();
-    void CommitActiveEdit() override;
+    bool CommitActiveEdit() override;
 
     // View and project commands.
     void OnZoom(UINT id);
@@ -255,7 +270,8 @@ public:
     // compiler library's worker and return; its completion message continues the task.
     void OnCompile();
     void OnCompileAll();
-    void CompileProject();
+    // Compiles the whole project; note, when given, stands on the compile page under its header.
+    void CompileProject(const QString& note = {});
     void ConvertProgramLanguage(int target);
     LRESULT OnCompileDone(WPARAM option, LPARAM failed);
     LRESULT OnConvertDone(WPARAM failed, LPARAM);
@@ -264,12 +280,22 @@ public:
     virtual void StartDownload();
     virtual void BeginMonitoring();
     virtual BOOL CheckPlcProgram();
+    // The program compare of the menu: every part a download sends against the controller's, the
+    // parts that differ named.
+    virtual void ComparePlcProgram();
     virtual void WritePackage();
     virtual void LoadUploadedProject();
 
+    // The project as a compile record is held against it: folder, model, identity, inputs.
+    compilerecord::tagProjectNow ProjectNow() const;
+    // What "Release" holds for the project (docs: mainframe/compilerecord.h).
+    compilerecord::tagExamined ExamineRelease() const;
     // Download, program compare and the executable package (transfercmds.cpp, packagecmds.cpp).
     void OnDownload();
     BOOL ReadPlcModel(QString& model, tagGCMInfo* info);
+    // The download's question whether a running controller may be stopped (it is stopped right
+    // before the transfer); false when the state could not be read or the user declined.
+    bool AskToStopForDownload();
     // The controller is stopped (asking first when ask) / running; FALSE when it is not.
     BOOL ConfirmStopPlc(BOOL ask);
     BOOL ConfirmRunPlc();
@@ -441,14 +467,15 @@ private:
     // that did not go through left the controller holding what it held before.
     int RunTransfer(const CTransferPlan& plan, bool* unchanged = nullptr);
     bool IsCompileStale() const;
-    // The titles of the compile's inputs (programs, tables, the configuration, the project's own
-    // records) saved after the last full compile; empty when the compile is current.
-    QStringList ChangedSinceCompile() const;
-    // The program compare of the menu: says whether the controller's program is the last compile.
-    void ComparePlcProgram();
+    // Why the files in "Release" are not this project's own, in a sentence; empty when they are.
+    static QString ForeignReleaseText(const compilerecord::tagExamined& e, const QString& model);
     void PrepareCompilePage();
     void WriteCompileHeader();
+    // A compile that did not start because the save before it failed: said on the compile page.
+    void SayNoCompileRan();
     CDataManageCenter* HandQueryersToDataCentre();
+    // A compile ended: the record of what it made goes beside the files it wrote.
+    void RecordCompile(int option, bool ok);
     void StartCompileJob(ICompileExecuter* job);
     void ReleaseCompileJob();
     void CancelCompileJob();
@@ -506,6 +533,9 @@ private:
     QString m_strSerialDevice;   // the serial device of the link when chosen by its path
     bool m_bClosing = false;
     ICompileExecuter* m_pCompileJob = nullptr;
+    // The record of the project compile under way (what it reads); written beside its files once
+    // it made them.
+    std::optional<tagCompileRecord> m_compileRecord;
 
     // Monitoring and online modification.
     void RegisterMonitorCommands();

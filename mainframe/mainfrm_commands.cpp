@@ -11,6 +11,7 @@
 #include "app/panes/smallcontrols.h"
 #include "app/strovikapp.h"
 #include "extlib/gorlen/resourcecenter.h"
+#include "mainframe/compilecmds.h"
 #include "mainframe/framerules.h"
 #include "mainframe/plcdialogs.h"
 #include "mainframe/plcupdatedlg.h"
@@ -73,6 +74,9 @@ void CMainFrame::SetUpRouting()
     // would otherwise run on the document behind it (Delete in the project tree deleting the
     // program's element under its cursor instead of asking about the tree's file).
     m_pActions->SetFocusKeyGate([this](QWidget* focus, UINT id) { return KeyStaysWithFocus(focus, id); });
+    // A key of a greyed command (F8 while the compile runs or while monitoring) says why it does
+    // nothing; the notice goes once the command can run again.
+    m_pActions->SetGreyedKeyHandler([this](UINT id) { OnGreyedKey(id); });
 }
 
 bool CMainFrame::KeyStaysWithFocus(QWidget* focus, UINT id) const
@@ -114,6 +118,11 @@ void CMainFrame::UpdateCommandUI()
 {
     m_pActions->UpdateAll();
     ExplainGreyedCommands();
+    if (m_nGreyedKeyNotice)
+        if (const QAction* a = m_pActions->Find(m_nGreyedKeyNotice); !a || a->isEnabled()) {
+            AfxWithdrawNotice(IDS_KEY_WHILE_TASK);
+            m_nGreyedKeyNotice = 0;
+        }
     // A toolbar button greyed under the pointer (closing a project greys them while the pointer
     // rests on one) never reports the pointer leaving: its prompt goes when it is greyed. Why it
     // is greyed is its prompt now, and stays.
@@ -202,38 +211,79 @@ QString CMainFrame::EnabledPrompt(const QAction* a)
     return a->property(kGreyedWhy).isValid() && prompt.isValid() ? prompt.toString() : a->statusTip();
 }
 
-void CMainFrame::ExplainGreyedCommands()
+QString CMainFrame::GreyedByModeText(const tagFrameCommand& c, const tagFrameState& s)
 {
     // A command greyed only while the controller is monitored or modified online says which of
     // them holds it and what ends it: its rule is asked again as if that were off.
+    if (!s.monitoring && !s.onlineModify)
+        return {};
+    auto enabledWithout = [&](bool monitoring, bool online) {
+        tagFrameState other = s;
+        other.monitoring = monitoring;
+        other.onlineModify = online;
+        CCmdUI ui;
+        ui.m_nID = c.id;
+        g_ApplyFrameRule(c.rule, other, ui);
+        return ui.m_bEnabled;
+    };
+    if (s.monitoring && enabledWithout(false, s.onlineModify))
+        return g_DialogText(QStringLiteral("监控中不可用：请先停止监控（F9）"));
+    if (s.onlineModify && enabledWithout(s.monitoring, false))
+        return g_DialogText(QStringLiteral("在线修改中不可用：请先退出在线修改"));
+    if (s.monitoring && s.onlineModify && enabledWithout(false, false))
+        return g_DialogText(QStringLiteral("监控和在线修改中不可用：请先停止监控（F9）并退出在线修改"));
+    return {};
+}
+
+void CMainFrame::ExplainGreyedCommands()
+{
     if (!m_nMonitoring && !m_nOnlineModify && !m_bGreyedExplained)
         return;
     const tagFrameState s = GetFrameState();
     m_bGreyedExplained = m_nMonitoring || m_nOnlineModify;
     for (const tagFrameCommand& c : g_FrameCommandTable()) {
         QAction* a = c.rule == EFrameRule::None ? nullptr : m_pActions->Find(c.id);
-        if (!a)
-            continue;
-        QString why;
-        if (!a->isEnabled() && (s.monitoring || s.onlineModify)) {
-            auto enabledWithout = [&](bool monitoring, bool online) {
-                tagFrameState other = s;
-                other.monitoring = monitoring;
-                other.onlineModify = online;
-                CCmdUI ui;
-                ui.m_nID = c.id;
-                g_ApplyFrameRule(c.rule, other, ui);
-                return ui.m_bEnabled;
-            };
-            if (s.monitoring && enabledWithout(false, s.onlineModify))
-                why = g_DialogText(QStringLiteral("监控中不可用：请先停止监控（F9）"));
-            else if (s.onlineModify && enabledWithout(s.monitoring, false))
-                why = g_DialogText(QStringLiteral("在线修改中不可用：请先退出在线修改"));
-            else if (s.monitoring && s.onlineModify && enabledWithout(false, false))
-                why = g_DialogText(QStringLiteral("监控和在线修改中不可用：请先停止监控（F9）并退出在线修改"));
-        }
-        ExplainGreyed(a, why);
+        if (a)
+            ExplainGreyed(a, a->isEnabled() ? QString() : GreyedByModeText(c, s));
     }
+}
+
+QString CMainFrame::WhyKeyIsGreyed(UINT id) const
+{
+    const std::vector<tagFrameCommand>& table = g_FrameCommandTable();
+    const auto c = std::find_if(table.begin(), table.end(), [id](const tagFrameCommand& t) { return t.id == id && t.rule != EFrameRule::None; });
+    if (c == table.end())
+        return {};
+    const tagFrameState s = GetFrameState();
+    tagFrameState free = s;
+    free.pendingTask = 0;
+    CCmdUI ui;
+    ui.m_nID = id;
+    g_ApplyFrameRule(c->rule, free, ui);
+    if (s.pendingTask != 0 && ui.m_bEnabled) {
+        // The command that started what runs now, by its menu name.
+        static const std::pair<int, UINT> starters[] = {
+            {emTaskToLD, ID_CONVERT_TO_LD},     {emTaskToIL, ID_CONVERT_TO_IL},   {emTaskToSFC, ID_CONVERT_TO_SFC},
+            {emTaskDownload, ID_PLC_DOWNLOAD},  {emTaskUpload, ID_PLC_UPLOAD},    {emTaskCompile, ID_PLC_COMPILE_ALL},
+            {emTaskMonitor, ID_PLC_MONITOR},    {emTaskCompare, ID_PLC_COMPARE},  {emTaskPackage, ID_PACKAGE_GENERATE}};
+        const auto* starter = std::find_if(std::begin(starters), std::end(starters), [&s](const auto& p) { return p.first == s.pendingTask; });
+        auto name = [this](UINT command) {
+            const QAction* a = m_pActions->Find(command);
+            return g_PlainMenuText(a && !a->text().isEmpty() ? a->text() : g_LoadString(command));
+        };
+        const QString running = starter != std::end(starters) ? name(starter->second) : QString();
+        return g_FormatString(IDS_KEY_WHILE_TASK, {name(id), running});
+    }
+    return GreyedByModeText(*c, s);
+}
+
+void CMainFrame::OnGreyedKey(UINT id)
+{
+    const QString why = WhyKeyIsGreyed(id);
+    if (why.isEmpty())
+        return;
+    AfxNotice(why, IDS_KEY_WHILE_TASK);
+    m_nGreyedKeyNotice = id;
 }
 
 void CMainFrame::OnWindowManager()
@@ -274,8 +324,8 @@ void CMainFrame::RegisterCommands()
     OnCommand(ID_PROJECT_NEW, withApp([](CStrovikApp* a) { a->NewProject(0, QString(), 0); }));
     OnCommand(ID_PROJECT_OPEN, withApp([](CStrovikApp* a) { a->OnOpenProject(); }));
     OnCommand(ID_PROJECT_SAVE, withApp([this](CStrovikApp* a) {
-        CommitActiveEdit();
-        a->SaveCurrentProject();
+        if (CommitActiveEdit())
+            a->SaveCurrentProject();
     }));
     OnCommand(ID_PROJECT_SAVE_AS, withApp([](CStrovikApp* a) { a->SaveProject(TRUE); }));
     OnCommand(ID_PROJECT_CLOSE, withApp([](CStrovikApp* a) { a->OnCloseProject(); }));

@@ -34,6 +34,7 @@
 #include <QLayout>
 #include <QStatusBar>
 #include <QMenu>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTimer>
 #include "app/panes/projecttreeview.h"
@@ -127,7 +128,8 @@ BOOL CMainFrame::SaveModifiedDoc(int id)
 BOOL CMainFrame::SaveAllModified()
 {
     // A value still in the field it was typed into is part of what is written.
-    CommitActiveEdit();
+    if (!CommitActiveEdit())
+        return FALSE;
     for (CMDIDocBase* d : OpenDocs())
         if (d->IsModified() && !d->DoFileSave())
             return FALSE;
@@ -139,7 +141,8 @@ BOOL CMainFrame::SaveAllModified()
 
 BOOL CMainFrame::AskToSaveModified()
 {
-    CommitActiveEdit();
+    if (!CommitActiveEdit())
+        return FALSE;
     for (CMDIDocBase* d : OpenDocs())
         if (!d->SaveModified())
             return FALSE;
@@ -228,14 +231,58 @@ void CMainFrame::CloseAllDocuments()
     CloseDocuments(FALSE);
 }
 
-void CMainFrame::CloseDocuments(BOOL keepActive)
+BOOL CMainFrame::CloseDocuments(BOOL keepActive)
 {
     CChildFrame* active = GetActiveChild();
+    QList<QPointer<CChildFrame>> closing;
+    QList<CDocument*> documents;
     for (CChildFrame* c : GetAllChildFrames()) {
         if (keepActive && c == active)
             continue;
-        c->close();
+        closing << c;
+        if (CDocument* doc = c->GetActiveDocument(); doc && !documents.contains(doc))
+            documents << doc;
     }
+    if (!SettleDocumentChanges(documents))
+        return FALSE;
+    // Every answer is in and carried out: the documents go without asking again.
+    for (const QPointer<CChildFrame>& c : closing) {
+        if (!c)
+            continue;
+        if (CDocument* doc = c->GetActiveDocument())
+            doc->OnCloseDocument();
+        else
+            c->close();
+    }
+    return std::none_of(closing.cbegin(), closing.cend(), [](const QPointer<CChildFrame>& c) { return c && c->isVisible(); });
+}
+
+bool CMainFrame::SettleDocumentChanges(const QList<CDocument*>& documents)
+{
+    // Every question first: Cancel at any of them leaves every window and every file as it was.
+    QList<QPointer<CDocument>> save, drop;
+    for (CDocument* doc : documents) {
+        auto* d = qobject_cast<CMDIDocBase*>(doc);
+        if (!d) {
+            if (!doc->SaveModified())
+                return false;
+            continue;
+        }
+        switch (d->AskToSave()) {
+        case IDCANCEL: return false;
+        case IDYES: save << doc; break;
+        case IDNO: drop << doc; break;
+        default: break;
+        }
+    }
+    // A save that fails says why and ends here: the windows stay, the changes not saved with them.
+    for (const QPointer<CDocument>& doc : save)
+        if (doc && !doc->DoFileSave())
+            return false;
+    for (const QPointer<CDocument>& doc : drop)
+        if (doc)
+            doc->SetModifiedFlag(FALSE);
+    return true;
 }
 
 BOOL CMainFrame::FocusActiveChild()
@@ -394,6 +441,8 @@ void CMainFrame::ShowStatusInfo(const QString& text)
 void CMainFrame::FillRecentProjects(QMenu* menu)
 {
     CStrovikApp* app = AfxGetApp();
+    if (app)
+        app->RefreshRecentProjects();
     const QStringList recent = app ? app->GetRecentProjects() : QStringList();
     QAction* first = m_pActions->Action(57616);
     for (UINT id = 57617; id <= 57619; ++id)
@@ -510,12 +559,17 @@ void CMainFrame::ToggleActiveInsertMode()
     ToggleInsertMode(TRUE);
 }
 
-void CMainFrame::CommitActiveEdit()
+bool CMainFrame::CommitActiveEdit()
 {
     // Whatever page or grid of the window holds the focus commits the value typed into it, and a
-    // text kept in a window behind (a ladder's entry box) is entered too.
+    // text kept in a window behind (a ladder's entry box) is entered too. A text refused ends the
+    // command that asked, in one box, before it saves, compiles or asks the controller anything.
     g_CommitFocusedEdit(this);
-    g_CommitPendingEdits(this);
+    const QStringList refused = g_CommitPendingEdits(this);
+    if (refused.isEmpty())
+        return true;
+    AfxMessageBox(refused.join(QStringLiteral("\n\n")), MB_OK | MB_ICONWARNING, IDS_PENDING_ENTRY_REFUSED);
+    return false;
 }
 
 LRESULT CMainFrame::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
@@ -696,7 +750,10 @@ void CMainFrame::ChangePlcType()
         proj->SetProjectInfo(dlg.m_strModel, dlg.m_strDesc, dlg.m_strLibPath, dlg.m_nEditor);
         return;
     }
-    CloseDocuments(FALSE);
+    // Every window asks about its changes before anything changes: Cancel (or a save that
+    // failed) leaves the windows, the files and the model as they were.
+    if (!CloseDocuments(FALSE))
+        return;
     // The closed documents go now, so that the main program opens afresh below.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     if (!app->CreateModelQueryers(dlg.m_strLibPath)) {

@@ -256,7 +256,8 @@ QList<int> CMainFrame::OnlineEditsNotDownloaded() const
 
 bool CMainFrame::ResolveOnlineEdits(bool closing)
 {
-    CommitActiveEdit();
+    if (!CommitActiveEdit())
+        return false;
     const QList<int> edits = OnlineEditsNotDownloaded();
     if (edits.isEmpty())
         return true;

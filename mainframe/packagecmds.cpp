@@ -1,6 +1,7 @@
 // The executable package commands: written from the compiled project, read back and
 // downloaded into a controller of its model.
 #include "app/project/modelbinding.h"
+#include "app/project/fileproblem.h"
 #include "app/strovikapp.h"
 #include "extlib/gorlen/datamanagecenter.h"
 #include "extlib/tavrin/communicater.h"
@@ -14,6 +15,7 @@
 #include "platform/core/fileio.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
+#include "resources/quillet_ids.h"
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -34,7 +36,8 @@ BOOL CMainFrame::AskPackagePath(BOOL open, QString& path)
 
 void CMainFrame::OnGeneratePackage()
 {
-    CommitActiveEdit();
+    if (!CommitActiveEdit())
+        return;
     CStrovikApp* app = AfxGetApp();
     if (!app || !app->IsProjectOpen() || !app->SaveCurrentProject())
         return;
@@ -44,10 +47,9 @@ void CMainFrame::OnGeneratePackage()
 
 void CMainFrame::WritePackage()
 {
-    QString path;
     CStrovikApp* app = AfxGetApp();
     CDataManageCenter* dc = app ? app->GetDataManageCenter() : nullptr;
-    if (!dc || !AskPackagePath(FALSE, path)) {
+    if (!dc) {
         m_nPendingTask = emTaskNone;
         return;
     }
@@ -58,10 +60,21 @@ void CMainFrame::WritePackage()
     if (!package::Build(dc->GetProjectPath() + QStringLiteral("/Release"), std::uint32_t(code),
                         dc->GetCapability(QStringLiteral("NeedSolidity")) != 0, bytes, failed)) {
         AfxMessageBox(g_FormatString(63324, {QDir::toNativeSeparators(failed)}), MB_OK | MB_ICONERROR, 63324);
-    } else if (!g_WriteFileAtomic(path, bytes)) {
-        AfxMessageBox(g_FormatString(63322, {QDir::toNativeSeparators(path)}), MB_OK | MB_ICONERROR, 63322);
-    } else {
-        AfxMessageBox(63325, MB_OK | MB_ICONINFORMATION);
+        m_nPendingTask = emTaskNone;
+        return;
+    }
+    // A file that cannot be written (its folder missing, no permission, a full disk) is named
+    // with the cause, and another one can be chosen: the compile's files are still there.
+    QString path;
+    while (AskPackagePath(FALSE, path)) {
+        if (g_WriteFileAtomic(path, bytes)) {
+            AfxMessageBox(63325, MB_OK | MB_ICONINFORMATION);
+            break;
+        }
+        const tagFileFailure why = g_LastWriteFailure();
+        AfxMessageBox(g_FormatString(63322, {QDir::toNativeSeparators(path)}) + u'\n' + g_FileErrorText(why.error) +
+                          QStringLiteral("\n\n") + g_LoadString(IDS_PACKAGE_CHOOSE_AGAIN),
+                      MB_OK | MB_ICONERROR, 63322);
     }
     m_nPendingTask = emTaskNone;
 }
@@ -101,15 +114,12 @@ void CMainFrame::OnDownloadPackage()
         return;
     }
     m_bStoppedForDownload = false;
-    if (!CheckDownloadPassword() || !ConfirmStopPlc(FALSE)) {
-        EndDownloadUnchanged();
+    if (!CheckDownloadPassword())
         return;
-    }
     tagGCMInfo info;
     const long r = CCommunicater::GetGCMInfo(&info, emExecuteBlock, emCommandLevelNormal);
     if (r != 1) {
         g_ReportCommResult(r, g_LoadString(63040));
-        EndDownloadUnchanged();
         return;
     }
     // A fresh folder only this user can read, removed with everything in it when done: no
@@ -117,11 +127,14 @@ void CMainFrame::OnDownloadPackage()
     const QTemporaryDir unpack;
     if (!unpack.isValid()) {
         AfxMessageBox(g_FormatString(63322, {QDir::toNativeSeparators(QDir::tempPath())}), MB_OK | MB_ICONERROR, 63322);
-        EndDownloadUnchanged();
         return;
     }
+    // The package is chosen and checked before the controller is stopped: a cancel or a package
+    // of another model leaves it running.
     BOOL solidify = FALSE, hasGvt = FALSE;
-    if (!ExtractPackage(info.wModelCode, unpack.path(), solidify, hasGvt)) {
+    if (!ExtractPackage(info.wModelCode, unpack.path(), solidify, hasGvt))
+        return;
+    if (!ConfirmStopPlc(FALSE)) {
         EndDownloadUnchanged();
         return;
     }
@@ -132,8 +145,13 @@ void CMainFrame::OnDownloadPackage()
     bool unchanged = false;
     if (RunTransfer(plan, &unchanged) == IDOK) {
         m_bStoppedForDownload = false;
-        CCommunicater::SingleCommand(emCmdForbidUpload, 0, emExecuteBlock, emCommandLevelNormal);
+        // A package's program is not to be read back: uploads are forbidden, and the user is told.
+        if (CCommunicater::SingleCommand(emCmdForbidUpload, 0, emExecuteBlock, emCommandLevelNormal) != 1) {
+            AfxMessageBox(g_FormatString(62875, {g_LoadString(63215)}), MB_OK | MB_ICONWARNING, 62875);
+            return;
+        }
         g_ReportCommResult(1, g_LoadString(62925));
+        g_SayOnCommPage(g_FormatString(IDS_PACKAGE_FORBIDS_UPLOAD, {g_LoadString(62925)}));
         OnRun();
         return;
     }

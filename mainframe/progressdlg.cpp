@@ -1,6 +1,11 @@
 #include "mainframe/progressdlg.h"
 #include "extlib/gorlen/ucodecrypt.h"
+#include "extlib/compiler/ucodefile.h"
 #include "extlib/tavrin/communicater.h"
+#include "extlib/tavrin/protocol.h"
+#include "extlib/queryer/queryer.h"
+#include "mainframe/plcops.h"
+#include "resources/quillet_ids.h"
 #include "extlib/tavrin/linkchecks.h"
 #include "extlib/gorlen/errorcenter.h"
 #include "mainframe/commreport.h"
@@ -122,6 +127,8 @@ namespace {
 QString FailureText(long cause, const QString& operation, bool started)
 {
     switch (cause) {
+    case tavrin::kResOtherModel: return g_FormatString(IDS_DOWNLOAD_OTHER_MODEL, {operation});
+    case tavrin::kResUploadForbidden: return g_FormatString(IDS_UPLOAD_FORBIDDEN_BY_DOWNLOAD, {operation});
     case 2: return g_FormatString(64928, {operation});
     case 3: return g_FormatString(64927, {operation});
     case 4:
@@ -134,6 +141,21 @@ QString FailureText(long cause, const QString& operation, bool started)
     }
     default: return {};
     }
+}
+// A file the controller refused as made for another model or in a later form: which file, and
+// what its header says it was made for. Empty when the file does not say.
+QString OtherModelText(const QString& operation, const QString& path)
+{
+    ucode::tagFileHead head;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || !ucode::ReadHead(f.read(ucode::nHeaderSize), head) || head.kind == ucode::emFileCount)
+        return {};
+    const QString file = QFileInfo(path).fileName();
+    if (head.version > ucode::nFormatVersion)
+        return g_FormatString(IDS_DOWNLOAD_LATER_FORM, {operation, file, QString::number(head.version)});
+    tagGcmLib lib;
+    const QString model = g_FindModelByCode(int(head.model), lib) ? lib.strName : QString::number(head.model);
+    return g_FormatString(IDS_DOWNLOAD_FILE_OF_MODEL, {operation, file, model});
 }
 }  // namespace
 
@@ -215,10 +237,12 @@ LRESULT CProgressDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
             SetPercent(percent);
     } else if (msg == WM_TRANSFER_FILE_DONE) {
         int percent = -1;
-        if (wParam != 1 && m_nFailure == 1)
+        if (wParam != 1 && m_nFailure == 1) {
             m_nFailure = long(wParam);
-        else if (wParam == 1)
+            m_nFailedFile = m_plan.FilesDone();
+        } else if (wParam == 1) {
             m_bStarted = true;
+        }
         const bool all = m_plan.OnFileDone(wParam, percent);
         if (percent >= 0)
             SetPercent(percent);
@@ -262,7 +286,10 @@ void CProgressDlg::Finish()
         m_bFailed = true;
         // The box and the communication page say why: the controller's or the link's answer,
         // and after a download what the controller now holds.
-        const QString why = FailureText(cause, operation, m_bStarted);
+        QString why = FailureText(cause, operation, m_bStarted);
+        if (cause == tavrin::kResOtherModel && m_nFailedFile >= 0 && m_nFailedFile < m_plan.FileTotal())
+            if (const QString named = OtherModelText(operation, m_plan.Files()[m_nFailedFile].path); !named.isEmpty())
+                why = named;
         if (why.isEmpty())
             g_ReportCommResult(cause, operation);
         else

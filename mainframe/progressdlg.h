@@ -96,6 +96,7 @@ private:
     bool m_bFinished = false;
     bool m_bFailed = false;
     long m_nFailure = 1;  // the answer of the first file that failed
+    int m_nFailedFile = -1;  // its place in the plan
     bool m_bStarted = false;  // a block went over: the link was there when the transfer began
     EnumHolds m_holds = emHoldsBefore;
 };

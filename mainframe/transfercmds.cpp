@@ -1,6 +1,7 @@
 // Download to the controller: the model and run-state checks, the controller password checks
 // the transfer dialogs share, the download dialog and transfer, and the run question that ends
 // a download.
+#include "app/project/modelbinding.h"
 #include "app/project/projcenter.h"
 #include "app/dialogs/projdialogs.h"
 #include "app/strovikapp.h"
@@ -22,7 +23,9 @@
 #include "platform/core/strings.h"
 #include "platform/core/fileio.h"
 #include "platform/widgets/modalrunner.h"
+#include "resources/quillet_ids.h"
 #include <QDateTime>
+#include <algorithm>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -141,8 +144,26 @@ void CMainFrame::EndDownloadUnchanged()
         g_OfferRunAfterStop(g_LoadString(62925));
 }
 
+bool CMainFrame::AskToStopForDownload()
+{
+    // Only asked here: the controller stops right before the transfer, once the compile, the
+    // dialog and the password have all said yes, so that a download that finds nothing to send
+    // or is cancelled leaves it running.
+    EnumGCMState state = emGCMStateStop;
+    const long rc = CCommunicater::GetGCMState(&state, 0, emExecuteBlock, emCommandLevelNormal);
+    if (rc != 1) {
+        g_ReportCommResult(rc, g_LoadString(63053));
+        return false;
+    }
+    return state != emGCMStateRun || AfxMessageBox(62590, MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
+}
+
 void CMainFrame::OnDownload()
 {
+    // A text typed and not entered yet is part of what goes; one that is refused ends the command
+    // before the controller is asked anything.
+    if (!CommitActiveEdit())
+        return;
     QString plcModel;
     tagGCMInfo info;
     if (!ReadPlcModel(plcModel, &info))
@@ -162,27 +183,33 @@ void CMainFrame::OnDownload()
             LeaveOnlineModifyOnStop();
             return;
         }
-    } else if (!ConfirmStopPlc(TRUE)) {
+    } else if (!AskToStopForDownload()) {
         return;
     }
     if (!app->SaveCurrentProject()) {
         EndDownloadUnchanged();
         return;
     }
-    const QString ucd = app->GetDataManageCenter()->GetProjectPath() + QStringLiteral("/Release/PLCAPP.UCD");
     bool recompile = true;
-    if (!IsOnlineModify() && QFile::exists(ucd)) {
-        // Nothing saved since the last full compile: its files are the project, and go as they
-        // are. Otherwise the question names what changed, which the old files do not hold.
-        const QStringList changed = ChangedSinceCompile();
-        recompile = !changed.isEmpty() &&
-                    AfxMessageBox(g_FormatString(64922, {changed.join(g_GetStringLanguage() == 1033 ? QStringLiteral(", ") : QStringLiteral("、"))}) +
-                                      QStringLiteral("\n\n") + g_LoadString(62736),
-                                  MB_YESNO | MB_ICONQUESTION, 62736) == IDYES;
+    QString note;
+    if (!IsOnlineModify()) {
+        // The last compile's files go without a compile only when they are this project's, made
+        // for its model: unchanged since, or the user's choice when the question names what
+        // changed. Files of another project or model are never sent; the compile says why.
+        const compilerecord::tagExamined release = ExamineRelease();
+        if (release.state == compilerecord::EState::Current) {
+            recompile = false;
+        } else if (release.state == compilerecord::EState::Changed) {
+            const QString list = release.names.join(g_GetStringLanguage() == 1033 ? QStringLiteral(", ") : QStringLiteral("、"));
+            recompile = AfxMessageBox(g_FormatString(64922, {list}) + QStringLiteral("\n\n") + g_LoadString(62736),
+                                      MB_YESNO | MB_ICONQUESTION, 62736) == IDYES;
+        } else if (release.state != compilerecord::EState::NoFiles) {
+            note = ForeignReleaseText(release, projectModel) + u' ' + g_LoadString(IDS_RELEASE_COMPILED_FIRST);
+        }
     }
     m_nPendingTask = emTaskDownload;
     if (recompile)
-        CompileProject();
+        CompileProject(note);
     else
         StartDownload();
 }
@@ -296,45 +323,155 @@ void CMainFrame::OnCompare()
     ComparePlcProgram();
 }
 
-bool CMainFrame::IsCompileStale() const { return !ChangedSinceCompile().isEmpty(); }
+bool CMainFrame::IsCompileStale() const { return ExamineRelease().state != compilerecord::EState::Current; }
 
-QStringList CMainFrame::ChangedSinceCompile() const
+compilerecord::tagProjectNow CMainFrame::ProjectNow() const
 {
-    // A file of the compile's input saved after the program code was written. Files keep their
-    // time when a save writes the same bytes again, so a save without a change counts for nothing;
-    // what the compile writes itself (the cross reference) and the tables it does not read (the
-    // monitor tables) are left out.
+    compilerecord::tagProjectNow now;
     CStrovikApp* app = AfxGetApp();
     CDataManageCenter* dc = app ? app->GetDataManageCenter() : nullptr;
     CProjCenter* pc = app ? app->GetProjCenter() : nullptr;
-    const QString unknown = g_LoadString(64924);
     if (!dc || !pc)
-        return {unknown};
-    const QFileInfo ucd(dc->GetProjectPath() + QStringLiteral("/Release/PLCAPP.UCD"));
-    if (!ucd.exists())
-        return {unknown};
-    const QDateTime compiled = ucd.lastModified();
-    auto newer = [&](const QString& path) { return !path.isEmpty() && QFileInfo(path).lastModified() > compiled; };
-    QStringList changed;
+        return now;
+    now.folder = dc->GetProjectPath();
+    now.model = pc->GetModelName();
+    if (const CStrovikApp::tagBoundModel* bound = app->GetBoundModel())
+        now.code = std::uint32_t(std::max(0, CModelBinding::GetModelIdentifier(bound->libraryPath)));
+    QString born;
+    for (const tagFileProp& f : pc->GetFileList())
+        if (f.nKind == emPOUMain && f.nType >= emFileIL && f.nType <= emFileSFC)
+            born = f.strTime1;
+    now.identity = QFileInfo(pc->GetProjectPath()).fileName() + u'\n' + born;
+    // What the compile reads: the programs, the tables and the configuration; not what it writes
+    // itself (the cross reference) nor the tables it does not read (the monitor tables). The
+    // project file holds the programs' names and numbers, which calls and the program code use.
+    const QDir folder(now.folder);
     for (const tagFileProp& f : pc->GetFileList()) {
         const bool input = (f.nType >= emFileIL && f.nType <= emFileSysBlock) || f.nType == emFileLinked;
-        if (!input || !newer(f.strPath))
-            continue;
-        const QString name = f.nType == emFileSysBlock ? g_LoadString(64923) : pc->GetFileTitle(f.nID);
-        if (!changed.contains(name))
-            changed << name;
+        if (input && !f.strPath.isEmpty())
+            now.inputs.insert(folder.relativeFilePath(f.strPath), f.nType == emFileSysBlock ? g_LoadString(64923) : pc->GetFileTitle(f.nID));
     }
-    // The project file holds the programs' names and numbers, which calls and the program code use.
-    if (newer(pc->GetProjectPath()))
-        changed << unknown;
-    return changed;
+    now.inputs.insert(folder.relativeFilePath(pc->GetProjectPath()), g_LoadString(64924));
+    return now;
 }
+
+compilerecord::tagExamined CMainFrame::ExamineRelease() const
+{
+    const compilerecord::tagProjectNow now = ProjectNow();
+    if (now.folder.isEmpty())
+        return {};
+    return compilerecord::Examine(now);
+}
+
+QString CMainFrame::ForeignReleaseText(const compilerecord::tagExamined& e, const QString& model)
+{
+    using compilerecord::EState;
+    switch (e.state) {
+    case EState::Unrecorded: return g_LoadString(IDS_RELEASE_UNRECORDED);
+    case EState::OtherModel: return g_FormatString(IDS_RELEASE_OTHER_MODEL, {e.recordedModel, model});
+    case EState::OtherProject: return g_LoadString(IDS_RELEASE_OTHER_PROJECT);
+    case EState::FilesChanged: return g_FormatString(IDS_RELEASE_FILES_CHANGED, {e.names.join(QStringLiteral(", "))});
+    default: return {};
+    }
+}
+
+namespace {
+// A part of the project as a download sends it, by the names the download dialog gives them.
+struct tagComparedPart {
+    const char* name;
+    QList<int> codes;  // its files' transfer codes
+};
+const tagComparedPart kComparedParts[] = {{"应用程序", {emCmdDownloadUCode, emCmdDownloadPOU}},
+                                          {"全局变量表", {emCmdDownloadGVT}},
+                                          {"系统块", {emCmdDownloadSysBlock}},
+                                          {"用户数据块", {emCmdDownloadDataBlock, emCmdDownloadDatBlock}}};
+
+// The files of "Release" a download sends with a transfer code, as the controller keeps them
+// (the masked ones unmasked); several for the system block, whose earlier form goes to the
+// older controllers.
+QList<QByteArray> SentForms(const QString& release, int code, bool& unreadable)
+{
+    QStringList names;
+    switch (code) {
+    case emCmdDownloadUCode: names = {QStringLiteral("PLCAPP.UCD")}; break;
+    case emCmdDownloadPOU: names = {QStringLiteral("PLCAPP.POU")}; break;
+    case emCmdDownloadGVT: names = {QStringLiteral("PLCAPP.GVT")}; break;
+    case emCmdDownloadSysBlock: names = {QStringLiteral("PLCAPP.SSC"), QStringLiteral("PLCAPP1.SSC")}; break;
+    case emCmdDownloadDataBlock: names = {QStringLiteral("PLCAPP.DB")}; break;
+    default: names = {QStringLiteral("DatBlock.DB")}; break;
+    }
+    QList<QByteArray> forms;
+    for (const QString& name : names) {
+        const QString path = release + name;
+        if (!QFileInfo::exists(path))
+            continue;
+        QByteArray bytes, plain;
+        if (!g_ReadWholeFile(path, bytes, ucode::nMaxSysBlockFileBytes + 1024) || !CUCodeCrypt::Decrypt(bytes, plain)) {
+            unreadable = true;
+            continue;
+        }
+        forms << plain;
+    }
+    return forms;
+}
+}  // namespace
 
 void CMainFrame::ComparePlcProgram()
 {
-    // A match is said as plainly as a difference: silence would read as a command that did nothing.
-    if (CheckPlcProgram())
-        AfxMessageBox(64925, MB_OK | MB_ICONINFORMATION);
+    CStrovikApp* app = AfxGetApp();
+    CDataManageCenter* dc = app ? app->GetDataManageCenter() : nullptr;
+    if (!dc)
+        return;
+    tagStoredFiles stored;
+    const long r = CCommunicater::GetStoredFiles(&stored, emExecuteBlock, emCommandLevelNormal);
+    if (r != 1) {
+        g_ReportCommResult(r, g_LoadString(63044));
+        return;
+    }
+    if (!stored.bKnown) {
+        // An earlier controller tells the check value of its program alone: the answer says that
+        // nothing else was compared.
+        if (CheckPlcProgram())
+            AfxMessageBox(IDS_COMPARE_PROGRAM_ONLY, MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    // Every part a download sends: the one that differs is named, and so is what was compared.
+    const QString release = dc->GetProjectPath() + QStringLiteral("/Release/");
+    QStringList compared, differ;
+    bool unreadable = false;
+    for (const tagComparedPart& part : kComparedParts) {
+        bool local = false, same = true;
+        for (const int code : part.codes) {
+            const QList<QByteArray> forms = SentForms(release, code, unreadable);
+            if (forms.isEmpty())
+                continue;
+            local = true;
+            const auto held = std::find_if(stored.arrFiles.cbegin(), stored.arrFiles.cend(),
+                                           [code](const tagStoredFile& f) { return f.wCode == code; });
+            const bool matches = held != stored.arrFiles.cend() && held->bHeld &&
+                                 std::any_of(forms.cbegin(), forms.cend(), [&](const QByteArray& b) {
+                                     return std::uint32_t(b.size()) == held->dwSize &&
+                                            tavrin::Crc32(reinterpret_cast<const std::uint8_t*>(b.constData()), std::size_t(b.size())) ==
+                                                held->dwCrc32;
+                                 });
+            same = same && matches;
+        }
+        if (!local)
+            continue;
+        compared << g_DialogText(QString::fromUtf8(part.name));
+        if (!same)
+            differ << compared.constLast();
+    }
+    if (unreadable || !compared.contains(g_DialogText(QStringLiteral("应用程序")))) {
+        AfxMessageBox(62531, MB_OK | MB_ICONWARNING);
+        return;
+    }
+    const QString comma = g_GetStringLanguage() == 1033 ? QStringLiteral(", ") : QStringLiteral("、");
+    if (differ.isEmpty())
+        AfxMessageBox(g_FormatString(IDS_COMPARE_SAME, {compared.join(comma)}), MB_OK | MB_ICONINFORMATION, IDS_COMPARE_SAME);
+    else
+        AfxMessageBox(g_FormatString(IDS_COMPARE_DIFFER, {differ.join(comma), compared.join(comma)}), MB_OK | MB_ICONWARNING,
+                      IDS_COMPARE_DIFFER);
 }
 
 BOOL CMainFrame::CheckPlcProgram()

@@ -1,6 +1,8 @@
 // Upload into a new project: the new project for the connected model, the parts and the upload
 // password, the transfer into "\UpLoad", the back-translation, and moving its files into the
-// project. A cancelled or failed upload takes the new project away again.
+// project. A project the upload replaces gives way only to a whole one; a failed upload takes
+// away only what it made.
+#include "app/dialogs/projproperty.h"
 #include "app/project/projcenter.h"
 #include "app/projectcrossref.h"
 #include "app/strovikapp.h"
@@ -46,22 +48,6 @@ bool MoveFile(const QString& from, const QString& to)
     return copied;
 }
 
-// Removes what a project consists of; the folder itself only when nothing else is left in it
-// (the user may have placed the project in a folder that holds other files).
-void RemoveProjectFiles(const QString& projectFile)
-{
-    const QFileInfo file(projectFile);
-    if (!file.fileName().endsWith(QStringLiteral(".tprj"), Qt::CaseInsensitive))
-        return;
-    QDir folder = file.absoluteDir();
-    QFile::remove(file.absoluteFilePath());
-    for (const char* sub : {"POUS", "Release", "DATA", "Temp", "UpLoad"})
-        QDir(folder.filePath(QString::fromLatin1(sub))).removeRecursively();
-    const QString path = folder.absolutePath();
-    if (folder.cdUp())
-        folder.rmdir(path);
-}
-
 QString Now() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
 
 // Makes a back-translated file the record's file: the record's earlier file goes, the record
@@ -90,17 +76,28 @@ void CMainFrame::OnUpload()
     if (!ReadPlcModel(plcModel, &info))
         return;
     CStrovikApp* app = AfxGetApp();
-    // The uploaded programs are IL: the new project's programs are written in IL by default.
-    if (!app || !app->NewProject(2, plcModel, 1) || !app->GetDataManageCenter())
+    if (!app)
         return;
-    ClearTempFolder();
+    // Every question comes before anything changes (the new project's name and place, the open
+    // project's changes, the parts, the controller's password): Cancel at any of them leaves the
+    // open project, its windows and its files as they were. The uploaded programs are IL: the new
+    // project's programs are written in IL by default.
+    CProjPropertyModel project(CProjPropertyModel::emUpload, 1, plcModel, QString(), QString());
+    if (!app->AskNewProject(project))
+        return;
     m_nPendingTask = emTaskUpload;
     CUpLoadModel parts;
     CUpLoadDlg dlg(parts, [this] { return CheckControllerPassword(1, FALSE) != FALSE; }, this);
     if (g_RunModal(dlg) != IDOK) {
-        AbandonUpload();
+        m_nPendingTask = emTaskNone;
         return;
     }
+    // A project the upload replaces stays as it is until the uploaded one is whole.
+    if (!app->MakeNewProject(project) || !app->GetDataManageCenter()) {
+        m_nPendingTask = emTaskNone;
+        return;
+    }
+    ClearTempFolder();
     m_nProgramUploaded = parts.m_bProgram ? 1 : 0;
     const CTransferPlan plan(99, parts.m_bProgram, true, parts.m_bSysBlock, parts.m_bDataBlock, 2,
                              app->GetDataManageCenter()->GetProjectPath(), false, &info, TransferTraits(), false);
@@ -118,15 +115,9 @@ void CMainFrame::AbandonUpload()
 {
     m_nPendingTask = emTaskNone;
     m_nProgramUploaded = 0;
-    CStrovikApp* app = AfxGetApp();
-    if (!app || !app->IsProjectOpen())
-        return;
-    const QString projectFile = app->GetProjCenter()->GetProjectPath();
-    // Cancelling the save question keeps the project and its folder.
-    if (!app->QuerySaveProject())
-        return;
-    app->CloseProject(FALSE, TRUE);
-    RemoveProjectFiles(projectFile);
+    // Only what the upload made goes; a project it was to replace stays as it was.
+    if (CStrovikApp* app = AfxGetApp())
+        app->DropNewProject(TRUE, false);
 }
 
 void CMainFrame::DropUploadedProject()
@@ -137,9 +128,10 @@ void CMainFrame::DropUploadedProject()
         return;
     if (CDataManageCenter* dc = app->GetDataManageCenter())
         dc->ReleasePOUTbl();
-    // The back-translation's messages stay on the compile page, and the folder with what came
-    // from the controller stays for the user to look into.
-    app->CloseProject(FALSE, FALSE);
+    // The back-translation's messages stay on the compile page. A project made in a folder of its
+    // own stays there with what came from the controller, for the user to look into; one made to
+    // replace another goes, and that one stays as it was.
+    app->DropNewProject(FALSE, true);
 }
 
 void CMainFrame::ClearTempFolder()
@@ -252,8 +244,12 @@ void CMainFrame::LoadUploadedProject()
     dc->ReleasePOUTbl();
     app->LoadProjectData();
     ResetProjectPane();
-    app->AddToRecentProjects(pc->GetProjectPath());
-    app->SaveCurrentProject();
-    app->OpenProjectFile(1, 0xFFFF);
-    AddCompileLine(64364);
+    // Saved whole, the project takes the place of the one it replaces and opens; a save that
+    // failed said why, and the project it was to replace stays.
+    if (!app->SaveCurrentProject()) {
+        app->DropNewProject(FALSE, true);
+        return;
+    }
+    if (app->FinishNewProject())
+        AddCompileLine(64364);
 }

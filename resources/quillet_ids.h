@@ -430,6 +430,10 @@ enum : UINT {
     IDS_OPEN_PROJECT_NOT_A_FILE = 63641,
     IDS_OPEN_PROJECT_NOT_READABLE = 63642,
     IDS_OPEN_PROJECT_IN_USE = 63643,
+    // A project open in another window is not replaced (its file); a new project that could not
+    // take the place of the one it replaces (the project file, the cause).
+    IDS_PROJECT_REPLACE_IN_USE = 63644,
+    IDS_PROJECT_NOT_REPLACED = 63645,
     IDS_SYSTEM_BLOCK_REFUSED = 63324,       // a file that could not be read: "读取文件失败：%s"
     // A file not saved (file, cause) alone or as part of the project, not opened (file, cause),
     // and the causes.
@@ -595,6 +599,23 @@ enum : UINT {
     IDS_MON_WRITE_NO_VALUE = 65128,          // Write on an element without a new value
     IDS_MON_FORCE_NO_VALUE = 65129,          // Force on an element without a new value
     IDS_MON_GROUP_KIND = 65130,              // what a bit group (K2M10) is, in a range message
+    // What is compiled, sent and compared.
+    IDS_DOWNLOAD_OTHER_MODEL = 65300,          // a download file refused as made for another model
+    IDS_DOWNLOAD_FILE_OF_MODEL = 65301,        // the same, with the file and the model it names
+    IDS_DOWNLOAD_LATER_FORM = 65302,           // the same, a file of a later form
+    IDS_UPLOAD_FORBIDDEN_BY_DOWNLOAD = 65303,  // an upload the last download forbade
+    IDS_COMPARE_SAME = 65304,                  // every part compared is the last compile's
+    IDS_COMPARE_DIFFER = 65305,                // the parts that differ, and what was compared
+    IDS_COMPARE_PROGRAM_ONLY = 65306,          // a controller that tells its program alone
+    IDS_RELEASE_UNRECORDED = 65307,            // compiled files without the record of their compile
+    IDS_RELEASE_OTHER_MODEL = 65308,           // compiled for another model
+    IDS_RELEASE_OTHER_PROJECT = 65309,         // compiled from another project
+    IDS_RELEASE_FILES_CHANGED = 65310,         // changed after their compile
+    IDS_RELEASE_COMPILED_FIRST = 65311,        // ... so the download compiles first
+    IDS_PENDING_ENTRY_REFUSED = 65312,         // a typed text refused when a command entered it
+    IDS_KEY_WHILE_TASK = 65313,                // a command's key while another command runs
+    IDS_PACKAGE_FORBIDS_UPLOAD = 65314,        // a package download forbade uploads
+    IDS_PACKAGE_CHOOSE_AGAIN = 65315,          // a package not written: another file may be chosen
     IDS_RENAME_FAILED_2 = 63161,
     IDS_MODIFY_WIZARD_PARAMETERS = 63284,
     // The instruction guides.

@@ -143,6 +143,7 @@ void CGridTable::SetModified()
 {
     if (m_pDoc)
         m_pDoc->SetModifiedFlag(TRUE);
+    OnTableChanged();
 }
 
 void CGridTable::OrderPair(int* a, int* b)

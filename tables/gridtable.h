@@ -167,7 +167,10 @@ public:
     void SortOnHeader(int col);
     int CompareRows(int row1, int row2);
     void WriteRowNumbers(int fromRow);
+    // The table changed (an edit, its undo or redo): the document is marked modified, then
+    // OnTableChanged.
     void SetModified();
+    virtual void OnTableChanged() {}
     bool IsRecording() const { return m_bRecordUndo; }
     void SetRecording(bool on) { m_bRecordUndo = on; }
     static void OrderPair(int* a, int* b);

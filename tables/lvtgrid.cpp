@@ -1,4 +1,5 @@
 #include "tables/lvtgrid.h"
+#include "app/project/programlocals.h"
 #include "extlib/gorlen/lvtlist.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
@@ -423,3 +424,9 @@ void CLVTGrid::OnEditPaste() { PasteClipRange(); }
 UINT CLVTGrid::AppendRefusal(int rows) { return m_pList->CanAddLine(rows) ? 0 : 62294; }
 
 bool CLVTGrid::AcceptsPaste(int, int col, const QString&) { return IsColumnCopyable(col, col); }
+
+void CLVTGrid::OnTableChanged()
+{
+    if (const int id = GetDocFileId(); id >= 0)
+        CLocalVarsWatch::Tell(id);
+}

@@ -45,6 +45,8 @@ public:
     QString GetCopyClipFormat() override { return QStringLiteral("CF PG_LVT"); }
     void FillGrid() override;
     void ShowCellCheck(int row, int col, int result) override;
+    // The program's variables changed as they stand: calls of it show its parameters anew.
+    void OnTableChanged() override;
 
     void OnRowInsert() override;
     void OnRowDelete() override;

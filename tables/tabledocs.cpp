@@ -2,6 +2,7 @@
 #include "app/appservices.h"
 #include "app/framesvc.h"
 #include "app/panes/panemenus.h"
+#include "app/project/programlocals.h"
 #include "app/strovikapp.h"
 #include "extlib/gorlen/commtypes.h"
 #include "platform/core/registry.h"
@@ -315,6 +316,12 @@ CGridTable* CLVTView::Table() const { return m_pRules.get(); }
 
 void CLVTView::OnInitialUpdate()
 {
+    // The program's variables as typed go with its window: calls of it read its file again.
+    if (CDocument* doc = GetDocument())
+        connect(doc, &CDocument::closing, this, [this] {
+            if (const int id = m_pRules->GetDocFileId(); id >= 0)
+                CLocalVarsWatch::Tell(id);
+        });
     m_pRules->SetDocument(GetDocument());
     m_pRules->InitialUpdate();
     RestoreColumnWidths(QStringLiteral("LVT"));

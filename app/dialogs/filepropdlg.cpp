@@ -79,9 +79,13 @@ CIntListDlg::CIntListDlg(const QString& caption, QWidget* parent)
     l->addWidget(buttons);
     SetUpColumns(m_free, CIntListModel::Headers(CIntListModel::emFree));
     SetUpColumns(m_assigned, CIntListModel::Headers(CIntListModel::emAssigned));
-    connect(m_free, &QTreeWidget::itemClicked, this, [this] {
-        const QModelIndex i = m_free->currentIndex();
-        m_model->OnSelectFree(i.isValid() ? i.row() : -1);
+    // A row chosen by the arrow keys counts as one clicked (a list refilled empties the selection
+    // without choosing anything).
+    connect(m_free, &QTreeWidget::itemSelectionChanged, this, [this] {
+        const QList<QTreeWidgetItem*> selected = m_free->selectedItems();
+        if (selected.isEmpty())
+            return;
+        m_model->OnSelectFree(m_free->indexOfTopLevelItem(selected.front()));
         m_current->setText(m_model->CurrentText());
     });
     connect(m_free->header(), &QHeaderView::sectionClicked, this, [this](int c) {
@@ -137,6 +141,8 @@ CFilePropDlg::CFilePropDlg(const tagFileProp& record, bool editable, QWidget* pa
     ShowEvent();
     auto* choose = new QPushButton(QStringLiteral("…"), this);
     m_desc = new QPlainTextEdit(m_model->m_strDesc, this);
+    // Enter starts a new line of the description; Tab goes on to the buttons.
+    m_desc->setTabChangesFocus(true);
     auto* group = new QGroupBox(this);
     auto* grid = new QGridLayout(group);
     grid->addWidget(new QLabel(g_DialogText(QStringLiteral("程序名称：")), group), 0, 0);

@@ -68,6 +68,10 @@ CProjPropertyModel::CProjPropertyModel(int mode, int defaultEditor, const QStrin
           const IProjectService* project = g_GetService<IProjectService>();
           return project && project->ProjCenter() && project->ProjCenter()->HasProtectedProgram();
       }),
+      openProjectPath([] {
+          const IProjectService* project = g_GetService<IProjectService>();
+          return project && project->ProjCenter() ? project->ProjCenter()->GetProjectPath() : QString();
+      }),
       m_strDesc(desc), m_nEditor(defaultEditor), m_strBase(base),
       m_nMode(mode), m_strArgModel(model)
 {
@@ -102,6 +106,13 @@ void CProjPropertyModel::Init(const QVector<tagGcmLib>& libs)
                 return l.strName;
         return {};
     };
+    // A window with a project open proposes the folder its project lies in: the stored folder may
+    // be the last one of another window of the program, which keeps the same settings.
+    if (const QString open = openProjectPath ? openProjectPath() : QString(); !open.isEmpty() && m_nMode != emProperties) {
+        const QString beside = QFileInfo(QFileInfo(open).absolutePath()).absolutePath();
+        if (QFileInfo(beside).isDir())
+            recent = beside;
+    }
     const QString baseNew = !recent.isEmpty() && QFileInfo(recent).isDir() ? recent : DocumentsFolder();
     switch (m_nMode) {
     case emNew:
@@ -265,8 +276,19 @@ bool CProjPropertyModel::OnOK(Focus& focus)
             focus = emFocusBrowse;
             return false;
         }
-        // The new project replaces the one the folder holds: the question names that one.
+        // The new project replaces the one the folder holds: the question names that one. A
+        // project open in another window is refused before anything is asked.
         if (const QStringList held = ProjectFilesIn(folder); !held.isEmpty()) {
+            const QString open = openProjectPath ? openProjectPath() : QString();
+            for (const QString& name : held) {
+                const QString path = folder + u'/' + name;
+                if ((open.isEmpty() || QFileInfo(path) != QFileInfo(open)) && CProjCenter::IsFileLockedElsewhere(path)) {
+                    AfxMessageBox(g_FormatString(IDS_PROJECT_REPLACE_IN_USE, {QDir::toNativeSeparators(path)}), MB_OK | MB_ICONEXCLAMATION,
+                                  IDS_PROJECT_REPLACE_IN_USE);
+                    focus = emFocusBrowse;
+                    return false;
+                }
+            }
             if (AfxMessageBox(g_FormatString(IDS_REPLACE_EXISTING, {held.join(QStringLiteral(", "))}), MB_YESNO | MB_ICONQUESTION,
                               IDS_REPLACE_EXISTING) != IDYES) {
                 focus = emFocusBrowse;

@@ -40,6 +40,9 @@ public:
     std::function<bool(const QString& libPath, int& cryptSupport)> probeModel;
     // Default: whether the open project has a protected program.
     std::function<bool()> hasEncryptedProgram;
+    // Default: the project file of the open project, which this window holds itself and may
+    // replace (any other project file held open is another window's).
+    std::function<QString()> openProjectPath;
 
     QString m_strDesc;
     int m_nEditor = 0;       // 0 LD, 1 IL, 2 SFC; -1 none selected

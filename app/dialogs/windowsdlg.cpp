@@ -98,9 +98,12 @@ void CWindowsDlg::OnActivate()
 
 void CWindowsDlg::OnSave()
 {
-    for (QMdiSubWindow* w : Chosen())
+    const QList<QMdiSubWindow*> chosen = Chosen();
+    for (QMdiSubWindow* w : chosen)
         if (m_host.save && !m_host.save(w))
             break;   // the save said why; the windows after it wait for the next try
+    // The rows show the titles as they are now: a saved window has lost its "*".
+    Fill(chosen);
 }
 
 void CWindowsDlg::OnCloseWindows()

@@ -34,9 +34,7 @@ QString CGVTSymbolSource::SymbolOf(const QString& address) const
 
 bool CGVTSymbolSource::GetCallParameters(const QString& subroutine, QList<unsigned>& kinds, QStringList& names) const
 {
-    const IProjectService* project = g_GetService<IProjectService>();
-    const CProjCenter* files = project ? project->ProjCenter() : nullptr;
-    return files && m_calls.Read(*files, subroutine, kinds, names);
+    return m_calls.GetCallParameters(subroutine, kinds, names);
 }
 
 unsigned g_LocalTypeBits(const QString& typeName)

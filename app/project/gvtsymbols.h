@@ -41,7 +41,7 @@ private:
     std::function<const CGVTList*()> m_table;
     std::function<const CLVTList*()> m_activeLocals;
     const CLVTList* m_locals = nullptr;
-    CCallParameterReader m_calls;
+    CProjectCallParameters m_calls;
 };
 
 // Data-type bits (1 BOOL, 2|4 INT, 8|16 DINT, 32 REAL) of a local variable's type name.

@@ -82,3 +82,25 @@ bool CCallParameterReader::Read(const CProjCenter& project, const QString& subro
     m_files.insert(sub->strPath, {stamp, size, kinds, names});
     return true;
 }
+
+bool CProjectCallParameters::GetCallParameters(const QString& subroutine, QList<unsigned>& kinds, QStringList& names) const
+{
+    const IProjectService* project = g_GetService<IProjectService>();
+    const CProjCenter* files = project ? project->ProjCenter() : nullptr;
+    return files && m_reader.Read(*files, subroutine, kinds, names);
+}
+
+CLocalVarsWatch& CLocalVarsWatch::Instance()
+{
+    static CLocalVarsWatch watch;
+    return watch;
+}
+
+quint64 CLocalVarsWatch::Changes() { return Instance().m_nChanges; }
+
+void CLocalVarsWatch::Tell(int fileId)
+{
+    CLocalVarsWatch& watch = Instance();
+    ++watch.m_nChanges;
+    emit watch.changed(fileId);
+}

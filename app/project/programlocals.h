@@ -4,9 +4,11 @@
 // of a subroutine passes (extlib/compiler/callparams.h), which the IL verifier and the call
 // dialog take from there.
 #include "app/project/filerecord.h"
+#include "extlib/compiler/compiler.h"
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QObject>
 #include <QStringList>
 
 class CLVTList;
@@ -33,4 +35,33 @@ private:
         QStringList names;
     };
     mutable QHash<QString, tagFilePins> m_files;  // by path
+};
+
+// The parameters of the open project's subroutines (the registry's project), as the reader above
+// finds them.
+class CProjectCallParameters : public ICallParameters {
+public:
+    bool GetCallParameters(const QString& subroutine, QList<unsigned>& kinds, QStringList& names) const override;
+
+private:
+    CCallParameterReader m_reader;
+};
+
+// Where a change of a program's local variables as they stand is told: the edits of its pane and
+// their undo, a window that goes with what was typed in it. The calls of that program in other
+// windows then show its parameters anew (after the edit is through: connect queued). The changes
+// are counted, so that a window that comes forward follows only when something changed.
+class CLocalVarsWatch : public QObject {
+    Q_OBJECT
+public:
+    static CLocalVarsWatch& Instance();
+    // How many changes were told so far.
+    static quint64 Changes();
+    static void Tell(int fileId);
+
+signals:
+    void changed(int fileId);
+
+private:
+    quint64 m_nChanges = 0;
 };

@@ -1,4 +1,5 @@
 #include "app/project/projcenter.h"
+#include "app/project/fileproblem.h"
 #include "extlib/gorlen/pwdverifier.h"
 #include "platform/core/strings.h"
 #include "resources/quillet_ids.h"
@@ -340,23 +341,36 @@ BOOL CProjCenter::CreateDefaultFiles(BOOL withRoutines)
     return TRUE;
 }
 
-void CProjCenter::RemoveFile(int id)
+bool CProjCenter::RemoveFile(int id)
 {
     for (qsizetype i = 0; i < m_files.size(); ++i) {
         if (m_files[i].nID != id)
             continue;
-        const QString path = m_files[i].strPath;
-        m_files.removeAt(i);
+        const tagFileProp removed = m_files.takeAt(i);
+        const BOOL wasModified = m_bModified;
         m_bModified = TRUE;
+        // The record leaves the project file before the file leaves the disk: a project closed
+        // afterwards without saving names no file that is gone. A project file that cannot be
+        // written (said why) keeps the record and its file.
+        if (!m_strProjectPath.isEmpty()) {
+            CFileBatch batch;
+            if (!g_FinishSave(batch, SaveProject() != FALSE, m_strProjectPath, true)) {
+                m_files.insert(i, removed);
+                m_bModified = wasModified;
+                return false;
+            }
+        }
         // The cross-reference and element usage tables share one file: it stays while the other
         // record still names it.
+        const QString path = removed.strPath;
         bool shared = false;
         for (const tagFileProp& f : m_files)
             shared |= !path.isEmpty() && f.strPath == path;
         if (!path.isEmpty() && !shared)
             QFile::remove(path);
-        return;
+        return true;
     }
+    return false;
 }
 
 BOOL CProjCenter::Close()

@@ -83,7 +83,9 @@ public:
     int CreateFileRecord(int type, int kind, BOOL highRange = FALSE);
     BOOL CreateDefaultFiles(BOOL withRoutines);
     int FindFreeSubroutineNumber(BOOL highRange) const;
-    void RemoveFile(int id);
+    // Removes the record, writes the project file without it and then deletes its file; false
+    // (the record kept, the failure told) when the project file could not be written.
+    bool RemoveFile(int id);
     BOOL Close();
     const QList<tagFileProp>& GetFileList() const { return m_files; }
     // Whether a program of the project is stored encrypted.

@@ -261,9 +261,11 @@ E ReadBody(const ProjXml& x, tagProjFileData& out)
 // programs is never held whole in its 16-bit form, whose pages would cost more to map than the
 // conversion costs. The length word is only a claim: what is kept grows with what the stream
 // really gives, so a few bytes that claim a large text cost no more than they unpack to. False
-// when the stream is damaged, cut short or longer than textBytes.
-bool InflateText(const char* in, qint64 inSize, qint64 textBytes, QByteArray& utf8, QByteArray& bytes8)
+// when the stream is damaged, cut short (cutShort: the bytes ran out before the stream's end) or
+// longer than textBytes.
+bool InflateText(const char* in, qint64 inSize, qint64 textBytes, QByteArray& utf8, QByteArray& bytes8, bool& cutShort)
 {
+    cutShort = false;
     utf8.clear();
     bytes8.clear();
     z_stream zs{};
@@ -318,8 +320,10 @@ bool InflateText(const char* in, qint64 inSize, qint64 textBytes, QByteArray& ut
         carried = have - 2 * units;
         std::memmove(base, base + 2 * units, std::size_t(carried));
         // No progress: the input is cut short or the text is longer than the length word says.
-        if ((rc != Z_OK && rc != Z_BUF_ERROR) || (zs.avail_in == inBefore && zs.avail_out == outBefore))
+        if ((rc != Z_OK && rc != Z_BUF_ERROR) || (zs.avail_in == inBefore && zs.avail_out == outBefore)) {
+            cutShort = (rc == Z_OK || rc == Z_BUF_ERROR) && zs.avail_in == 0 && produced < textBytes;
             break;
+        }
     }
     inflateEnd(&zs);
     return ok;
@@ -357,8 +361,9 @@ EProjFileError CProjFileCodec::Decode(const QByteArray& bytes, tagProjFileData& 
     if (packed > CompressedCap(maxRecords) || textBytes > quint64(TextCap(maxRecords)) || textBytes % 2)
         return E::emTooLarge;
     QByteArray utf8, bytes8;
-    if (!InflateText(bytes.constData() + 4, packed, qint64(textBytes), utf8, bytes8))
-        return E::emDamagedStream;
+    // A file cut short (a copy that stopped, a full disk) is told as that, not as damaged bytes.
+    if (bool cutShort = false; !InflateText(bytes.constData() + 4, packed, qint64(textBytes), utf8, bytes8, cutShort))
+        return cutShort ? E::emTruncated : E::emDamagedStream;
     ProjXml x;
     if (!ParseXml(utf8, x, maxRecords)) {
         // A text of 8-bit characters, as earlier writers may have left it.
@@ -404,8 +409,9 @@ CProjFileCodec::tagXmlProblem CProjFileCodec::ExplainNotProject(const QByteArray
     const quint64 textBytes = stored > nLengthConstant ? stored - nLengthConstant : stored;
     const qint64 packed = bytes.size() - 4;
     QByteArray utf8, bytes8;
+    bool cutShort = false;
     if (packed > CompressedCap(maxRecords) || textBytes > quint64(TextCap(maxRecords)) ||
-        !InflateText(bytes.constData() + 4, packed, qint64(textBytes), utf8, bytes8))
+        !InflateText(bytes.constData() + 4, packed, qint64(textBytes), utf8, bytes8, cutShort))
         return problem;
     pugi::xml_document doc;
     const pugi::xml_parse_result parsed = doc.load_buffer(utf8.constData(), std::size_t(utf8.size()), pugi::parse_default, pugi::encoding_utf8);

@@ -11,9 +11,9 @@
 
 enum class EProjFileError {
     emOK,
-    emTruncated,       // shorter than its length word
+    emTruncated,       // shorter than its length word, or its packed stream stops before its end
     emTooLarge,        // the packed stream or the claimed text is beyond the caps, or odd
-    emDamagedStream,   // the DEFLATE stream is damaged, cut short or longer than its length word
+    emDamagedStream,   // the DEFLATE stream is damaged or longer than its length word
     emNotProject,      // the text is not XML with a "project" root
     emNoVersion,       // "Version" is missing or holds no number
     emNewerVersion,    // written by a newer program than this one

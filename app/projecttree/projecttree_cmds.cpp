@@ -61,9 +61,8 @@ void CWorkSpaceTreeCtrl::RegisterCommands()
         if (m_pHost->QuerySaveProject())
             m_pHost->CloseProject();
     });
-    // Monitoring ends with the project: only a task of the controller or online modification
-    // keeps the project open.
-    OnUpdate(ID_PROJECT_CLOSE, [this](CCmdUI& ui) { ui.Enable(!m_pHost->IsCommBusy() && !m_pHost->IsOnlineModify()); });
+    // The File menu's rule: no task of the controller, no monitoring, no online modification.
+    OnUpdate(ID_PROJECT_CLOSE, notBusy);
     OnCommand(ID_PROJECT_PASSWORD, [this] { OnProjectPassword(); });
     OnUpdate(ID_PROJECT_PASSWORD, notBusy);
     OnCommand(ID_FILE_PROPERTIES, [this] { OnProperties(); });

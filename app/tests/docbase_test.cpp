@@ -148,11 +148,38 @@ TEST_F(DocBaseTest, SavingAReadOnlyOrMissingFileIsRefused)
         EXPECT_FALSE(doc.DoFileSave());
         EXPECT_TRUE(doc.IsModified());
     }
-    doc.SetPathName(dir.filePath("missing.doc"));
+    // A link that leads nowhere is not written through.
+    ASSERT_TRUE(QFile::link(dir.filePath("nowhere/x.doc"), dir.filePath("dangling.doc")));
+    doc.SetPathName(dir.filePath("dangling.doc"));
     EXPECT_FALSE(doc.DoFileSave());
     ASSERT_FALSE(prompt->Records().empty());
     EXPECT_EQ(prompt->Records().back().id, 63109u);
-    EXPECT_EQ(prompt->Records().back().text, "该文件不可写入，无法保存：\n" + dir.filePath("missing.doc"));
+    EXPECT_EQ(prompt->Records().back().text, "该文件不可写入，无法保存：\n" + dir.filePath("dangling.doc"));
+    EXPECT_TRUE(doc.IsModified());
+}
+
+// A file deleted outside the program while its window holds it: the save writes it anew from
+// the window; one whose folder went too is not saved, and the document stays modified.
+TEST_F(DocBaseTest, AFileThatVanishedIsWrittenAnew)
+{
+    CScopedScriptedPrompt prompt;
+    const QString path = dir.filePath("gone.doc");
+    TextDoc doc;
+    doc.text = "kept on the screen";
+    doc.SetPathName(path);
+    doc.SetModifiedFlag(TRUE);
+    ASSERT_TRUE(doc.DoFileSave());
+    EXPECT_FALSE(doc.IsModified());
+    TextDoc back;
+    ASSERT_TRUE(back.OnOpenDocument(path));
+    EXPECT_EQ(back.text, "kept on the screen");
+    EXPECT_TRUE(prompt->Records().empty());
+
+    doc.SetPathName(dir.filePath("folder-gone/gone.doc"));
+    doc.SetModifiedFlag(TRUE);
+    EXPECT_FALSE(doc.DoFileSave());
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_FALSE(prompt->Records().empty());
 }
 
 TEST_F(DocBaseTest, FirstSaveGivesAProvisionalSubroutineALowNumber)

@@ -93,7 +93,7 @@ TEST(ProjFileCodec, RefusalsOfTheCurrentForm)
         {"odd text length", WithWord(good, CProjFileCodec::nLengthConstant + 7), E::emTooLarge},
         {"text beyond the cap", WithWord(good, quint32(CProjFileCodec::nMaxTextBytes) + CProjFileCodec::nLengthConstant + 2),
          E::emTooLarge},
-        {"stream cut short", good.left(good.size() - 10), E::emDamagedStream},
+        {"stream cut short", good.left(good.size() - 10), E::emTruncated},
         {"stream longer than its length word", WithWord(good, qFromLittleEndian<quint32>(good.constData()) - 8),
          E::emDamagedStream},
         {"stream of noise", QByteArray(4, '\0') + QByteArray(64, '\xA5'), E::emDamagedStream},

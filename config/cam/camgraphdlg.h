@@ -29,6 +29,7 @@ public:
     CCamGraphModel& Model() { return *m_model; }
     chart::CSTGrid* Chart(int which) const { return m_charts[size_t(which)]; }
     CFlexGrid* Grid() const { return m_grid; }
+    QLineEdit* MasterLengthEdit() const { return m_length; }
     // How a chart maps values to its pixels now.
     tagCamChartMap ChartMap(int which) const;
     // The series of the drawn segments: five per segment.

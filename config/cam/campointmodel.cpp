@@ -121,6 +121,19 @@ void CCamPointModel::ShowSpeed(int point)
     m_texts[size_t(point)].speed = g_FormatCamSpeed(m_points[size_t(point)].dSpeedRatio);
 }
 
+void CCamPointModel::FollowSlope(int i)
+{
+    if (i < 1 || i >= PointCount() || !IsStraight(i))
+        return;
+    m_points[size_t(i)].dSpeedRatio = Slope(i);
+    ShowSpeed(i);
+    // A quintic segment ends with the speed of the straight one after it.
+    if (i == 1 || IsCurve(i - 1)) {
+        m_points[size_t(i - 1)].dSpeedRatio = m_points[size_t(i)].dSpeedRatio;
+        ShowSpeed(i - 1);
+    }
+}
+
 void CCamPointModel::SetPosition(int i, double x, double y)
 {
     if (i < 0 || i >= PointCount())
@@ -128,14 +141,7 @@ void CCamPointModel::SetPosition(int i, double x, double y)
     m_points[size_t(i)].dMasterPos = x;
     m_points[size_t(i)].dSlavePos = y;
     ShowPoint(i);
-    if (i > 0 && IsStraight(i)) {
-        m_points[size_t(i)].dSpeedRatio = Slope(i);
-        ShowSpeed(i);
-        if (i == 1 || IsCurve(i - 1)) {
-            m_points[size_t(i - 1)].dSpeedRatio = m_points[size_t(i)].dSpeedRatio;
-            ShowSpeed(i - 1);
-        }
-    }
+    FollowSlope(i);
     if (i + 1 < PointCount() && IsStraight(i + 1)) {
         m_points[size_t(i + 1)].dSpeedRatio = Slope(i + 1);
         ShowSpeed(i + 1);
@@ -199,12 +205,7 @@ void CCamPointModel::SetLineType(int i, std::uint8_t type)
         m_points[size_t(i)].dSpeedRatio = nextStraight ? m_points[size_t(i + 1)].dSpeedRatio : 0.0;
         ShowSpeed(i);
     } else {
-        m_points[size_t(i)].dSpeedRatio = Slope(i);
-        ShowSpeed(i);
-        if (i == 1 || IsCurve(i - 1)) {
-            m_points[size_t(i - 1)].dSpeedRatio = m_points[size_t(i)].dSpeedRatio;
-            ShowSpeed(i - 1);
-        }
+        FollowSlope(i);
     }
     m_modified = true;
 }
@@ -269,14 +270,7 @@ void CCamPointModel::Delete(int p)
         return;
     m_points.erase(m_points.begin() + p);
     m_texts.erase(m_texts.begin() + p);
-    if (IsStraight(p)) {
-        m_points[size_t(p)].dSpeedRatio = Slope(p);
-        ShowSpeed(p);
-        if (p == 1 || IsCurve(p - 1)) {
-            m_points[size_t(p - 1)].dSpeedRatio = m_points[size_t(p)].dSpeedRatio;
-            ShowSpeed(p - 1);
-        }
-    }
+    FollowSlope(p);
     m_modified = true;
 }
 
@@ -387,10 +381,7 @@ unsigned CCamPointModel::SetMasterLengthText(const QString& text)
     if (last < 1 || !(v > m_points[size_t(last - 1)].dMasterPos))
         return kMsgMasterBelowPoints;
     m_points[size_t(last)].dMasterPos = v;
-    if (IsStraight(last)) {
-        m_points[size_t(last)].dSpeedRatio = Slope(last);
-        ShowSpeed(last);
-    }
+    FollowSlope(last);
     ShowPoint(last);
     m_lengthText = g_FormatCamPos(v, m_mm);
     m_masterLength = v;

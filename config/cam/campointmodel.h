@@ -87,6 +87,9 @@ private:
     bool IsStraight(int point) const { return m_points[size_t(point)].byLineType == emCamLine; }
     bool IsCurve(int point) const { return m_points[size_t(point)].byLineType == emCamCurve; }
     double Slope(int point) const;
+    // A straight point takes the slope from the point before as its speed, and a quintic point
+    // before it the same speed.
+    void FollowSlope(int point);
     double ReadNumber(const QString& text) const;
     void RewriteTexts();
 

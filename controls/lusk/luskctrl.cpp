@@ -19,7 +19,8 @@ CLuskCtrl::CLuskCtrl(QWidget* parent)
     setLineWidth(1);
     m_pStatus->setObjectName(QStringLiteral("59393"));
     m_pStatus->setSizeGripEnabled(false);
-    m_pRange->setFixedWidth(kRangePaneWidth);
+    // At least the pane's width, wider when a large range needs it: the text is never cut.
+    m_pRange->setMinimumWidth(kRangePaneWidth);
     m_pRange->setText(g_LuskString(IDS_LUSK_RANGE_BLANK));
     m_pStatus->addWidget(m_pRange);
     auto* layout = new QVBoxLayout(this);

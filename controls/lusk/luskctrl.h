@@ -1,6 +1,6 @@
 #pragma once
-// The control: its drawing view above a status bar whose 200-pixel pane shows the visible range,
-// inside a one-pixel border. The control has no document of its own: nothing is opened or
+// The control: its drawing view above a status bar whose pane (200 pixels, wider for a longer
+// text) shows the visible range, inside a one-pixel border. The control has no document of its own: nothing is opened or
 // written.
 #include "controls/lusk/lusk.h"
 #include <QFrame>

@@ -62,7 +62,9 @@ CInstructionDlg::CInstructionDlg(QWidget* parent) : QDialog(parent)
     buttons->addButton(g_DialogText(QStringLiteral("取消")), QDialogButtonBox::RejectRole);
     connect(buttons, &QDialogButtonBox::accepted, this, &CInstructionDlg::OnNext);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(m_list, &QListWidget::currentRowChanged, this, &CInstructionDlg::OnSelChange);
+    // A guide is chosen when its entry is selected (a click, the arrow keys); the list's current
+    // entry alone, which it takes with the keyboard's focus, is no choice.
+    connect(m_list, &QListWidget::itemSelectionChanged, this, &CInstructionDlg::OnSelChange);
 
     auto* text = new QVBoxLayout;
     text->addWidget(intro);
@@ -84,17 +86,26 @@ void CInstructionDlg::SetWizardList(const QStringList& names)
     m_model.SetWizardList(names);
     m_list->clear();
     m_list->addItems(m_model.Names());
-    m_list->setCurrentRow(-1);
+    // No entry is current either, so that the list does not make its first one current as the
+    // keyboard comes in: Down then takes the first.
+    m_list->setCurrentIndex(QModelIndex());
+    m_list->clearSelection();
     m_selection->clear();
+}
+
+int CInstructionDlg::ChosenRow() const
+{
+    const QList<QListWidgetItem*> chosen = m_list->selectedItems();
+    return chosen.isEmpty() ? -1 : m_list->row(chosen.front());
 }
 
 void CInstructionDlg::OnSelChange()
 {
-    m_selection->setText(m_model.SelectionText(m_list->currentRow()));
+    m_selection->setText(m_model.SelectionText(ChosenRow()));
 }
 
 void CInstructionDlg::OnNext()
 {
-    if (m_model.OnNext(m_list->currentRow()))
+    if (m_model.OnNext(ChosenRow()))
         accept();
 }

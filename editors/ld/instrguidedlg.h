@@ -34,6 +34,8 @@ public:
     QListWidget* List() const { return m_list; }
     void OnNext();
     void OnSelChange();
+    // The row of the selected guide; -1 while none is.
+    int ChosenRow() const;
 
 private:
     CInstructionDlgModel m_model;

@@ -95,8 +95,9 @@ bool CLDCallModel::SelectSubroutineNamed(const QString& name)
 
 bool CLDCallModel::IsComplete() const
 {
-    return m_nCurrent >= 0
-           && std::all_of(m_params.begin(), m_params.end(), [](const Param& p) { return !p.value.trimmed().isEmpty(); });
+    return m_nCurrent >= 0 && std::all_of(m_params.begin(), m_params.end(), [](const Param& p) {
+               return p.extra ? p.value.trimmed().isEmpty() : !p.value.trimmed().isEmpty();
+           });
 }
 
 void CLDCallModel::SelectSubroutine(int index)
@@ -118,23 +119,43 @@ void CLDCallModel::LoadParameters(int fileId)
     CLVTList vars;
     if (!m_source || !m_source(*file, vars))
         return;
-    // The rows are the pins of the call's box (callparams.h).
+    // The rows are the pins of the call's box (callparams.h), a name the table marks wrong too.
     for (int i = 0; i < vars.GetCount(); ++i) {
         const CLVTItem* v = vars.GetAt(i);
-        if (v && g_IsCallParameter(*v))
-            m_params.append({v->GetValueName().trimmed(), v->GetAddress(), v->GetIOTypeStr(), v->GetDataTypeStr(), QString(),
-                             v->GetComment()});
+        if (v && g_IsCallParameter(*v)) {
+            Param p{v->GetValueName().trimmed(), v->GetAddress(), v->GetIOTypeStr(), v->GetDataTypeStr(), QString(), v->GetComment()};
+            p.badName = (v->GetCheckResult() & CLVTItem::kNameFaults) != 0;
+            m_params.append(p);
+        }
     }
 }
 
 void CLDCallModel::FillInitialValues()
 {
+    QStringList pieces;
     QString rest = m_strInitialValues;
-    for (int i = 0; i < m_params.size() && !rest.isNull(); ++i) {
+    while (!rest.isNull()) {
         const int blank = rest.indexOf(QLatin1Char(' '));
-        m_params[i].value = blank < 0 ? rest : rest.left(blank);
+        pieces << (blank < 0 ? rest : rest.left(blank));
         rest = blank < 0 ? QString() : rest.mid(blank + 1);
     }
+    QStringList names;
+    for (const Param& p : std::as_const(m_params))
+        names << p.name;
+    // Each value goes to the parameter the call's box showed it at; one whose parameter the
+    // subroutine no longer has (or beyond its parameters) stays in a row of its own, to be cleared.
+    const tagCallBinding b = g_BindCall(pieces, m_boundTo, names);
+    for (int i = 0; i < m_params.size(); ++i)
+        m_params[i].value = b.byParam.value(i);
+    for (qsizetype i = 0; i < b.gone.size(); ++i)
+        if (!b.gone[i].isEmpty()) {
+            Param extra;
+            extra.name = b.goneTo[i];
+            extra.io = g_DialogText(QStringLiteral("（无此参数）"));
+            extra.value = b.gone[i];
+            extra.extra = true;
+            m_params.append(extra);
+        }
 }
 
 void CLDCallModel::SetValue(int row, const QString& value)
@@ -148,6 +169,17 @@ bool CLDCallModel::CollectParameters(QString& out, int* badRow) const
     QStringList values;
     for (int i = 0; i < m_params.size(); ++i) {
         const QString v = m_params[i].value.trimmed();
+        if (m_params[i].extra) {
+            // A value typed for no parameter is not dropped behind the user's back.
+            if (v.isEmpty())
+                continue;
+            if (badRow)
+                *badRow = i + 1;
+            AfxMessageBox(g_FormatText(g_DialogText(QStringLiteral("第%d行：“%s”没有对应的参数，请清除它或选择另一个子程序")),
+                                       {QString::number(i + 1), v}),
+                          MB_OK | MB_ICONEXCLAMATION);
+            return false;
+        }
         const UINT refusal = v.isEmpty() ? 62827 : (v.contains(QLatin1Char('\n')) || v.contains(QLatin1Char('\r'))) ? 62826 : 0;
         if (refusal) {
             if (badRow)
@@ -168,6 +200,8 @@ bool CLDCallModel::CheckParameterKinds(IInstructionQueryer* queryer, int* badRow
     for (int i = 0; i < m_params.size(); ++i) {
         const Param& p = m_params[i];
         QString value = p.value.trimmed();
+        if (p.extra)
+            continue;
         if (gvt)
             if (const QString address = gvt->FindAddressByName(value); !address.isEmpty())
                 value = address;
@@ -284,6 +318,18 @@ void CLDCallDlg::ShowParams()
         rows << cells;
     }
     m_grid->SetRows(rows);
+    // A name the subroutine's table marks wrong, and a value for no parameter, stand out.
+    for (int r = 0; r < m_model.Params().size(); ++r) {
+        const CLDCallModel::Param& p = m_model.Params()[r];
+        if (!p.badName && !p.extra)
+            continue;
+        QTableWidgetItem* name = m_grid->item(r, 0);
+        if (!name)
+            continue;
+        name->setForeground(QColor(200, 0, 0));
+        name->setToolTip(p.extra ? g_DialogText(QStringLiteral("子程序已没有此参数，请清除该值"))
+                                 : g_DialogText(QStringLiteral("变量名称无效，请在子程序的局部变量表中修改")));
+    }
 }
 
 void CLDCallDlg::StoreValues()
@@ -435,9 +481,10 @@ QList<tagFileProp> ProjectFiles()
 }
 }  // namespace
 
-bool g_RunCallDlg(CLDEditEngine& engine, int ownFileId, const QString& text, QWidget* parent)
+bool g_RunCallDlg(CLDEditEngine& engine, int ownFileId, const QString& text, QWidget* parent, const QStringList& boundTo)
 {
     CLDCallModel model(ownFileId, ProjectFiles(), text, &g_ReadProgramLocalVars);
+    model.SetBoundTo(boundTo);
     model.Init();
     CLDCallDlg dlg(engine, model, parent);
     return g_RunModal(dlg) == QDialog::Accepted;

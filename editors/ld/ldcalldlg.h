@@ -28,6 +28,8 @@ public:
     static constexpr int nColumns = 6;
     struct Param {
         QString name, address, io, dataType, value, comment;
+        bool badName = false;  // the subroutine's table marks the name wrong (the compile names it there)
+        bool extra = false;    // a value of the call for which the subroutine has no parameter
         QString Column(int c) const;
     };
     struct Subroutine {
@@ -44,6 +46,9 @@ public:
 
     // The given text is a call typed as a whole for a new element, not the edited call's.
     void SetNewCall() { m_bEditing = false; }
+    // The parameter each value of the edited call went to, as its box showed it: the values go
+    // to those parameters again (before Init).
+    void SetBoundTo(const QStringList& names) { m_boundTo = names; }
     // The subroutine list, and the subroutine and values of the given text.
     void Init();
     const QList<Subroutine>& Subroutines() const { return m_subs; }
@@ -58,7 +63,7 @@ public:
     bool IsComplete() const;
 
     // The values joined by blanks; false with 62827 / 62826 and the row (from 1) when a value is
-    // empty or holds a line break.
+    // empty or holds a line break, or when a row of a value for no parameter still holds it.
     bool CollectParameters(QString& out, int* badRow = nullptr) const;
     // Each value must fit its parameter: constants only into IN parameters of numbers, bits into
     // BOOL, words into INT, DINT or REAL; false with the message and the row (from 1).
@@ -76,6 +81,7 @@ private:
     QString m_strInitialName;
     QString m_strInitialValues;
     bool m_bEditing;
+    QStringList m_boundTo;
     QList<Subroutine> m_subs;
     int m_nCurrent = -1;
     QList<Param> m_params;
@@ -122,8 +128,9 @@ private:
 
 // The subroutine name of a call's first operand (its quotes taken off).
 QString g_CallTargetName(const QString& operand);
-// Runs the dialog through the modal runner; true when the ladder took the call.
-bool g_RunCallDlg(CLDEditEngine& engine, int ownFileId, const QString& text, QWidget* parent);
+// Runs the dialog through the modal runner; true when the ladder took the call. boundTo: the
+// edited call's pin names.
+bool g_RunCallDlg(CLDEditEngine& engine, int ownFileId, const QString& text, QWidget* parent, const QStringList& boundTo = {});
 // A call typed as a whole ("CALL name values"): with enter (the user pressed Enter) entered at
 // once when it names a subroutine and a value for each parameter; else the dialog opens on what
 // was typed and takes the keys that follow where the line was going.

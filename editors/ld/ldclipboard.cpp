@@ -375,6 +375,7 @@ BOOL CLDClipboard::PastePayload(std::uint32_t R, std::uint32_t C, const QByteArr
             AfxMessageBox(65030, MB_OK | MB_ICONINFORMATION);
         return FALSE;
     }
+    std::uint32_t blockEnd = R + d;  // the last row of the pasted rows
     if (aboveClosing) {
         // A copied row of which the program took nothing leaves no empty row between the rungs.
         std::vector<char> copiedRows(std::size_t(d) + 1, 0);
@@ -386,6 +387,8 @@ BOOL CLDClipboard::PastePayload(std::uint32_t R, std::uint32_t C, const QByteArr
                 gaps->Add(new CLDLineCommand(&m_engine, FALSE, row, 1));
                 if (lastCell.nRow > row)
                     --lastCell.nRow;
+                if (blockEnd > R)
+                    --blockEnd;
             }
         if (!gaps->IsEmpty())
             m_engine.RunGroup(std::move(gaps));
@@ -397,6 +400,12 @@ BOOL CLDClipboard::PastePayload(std::uint32_t R, std::uint32_t C, const QByteArr
     busy.Yield();
     if (const int steps = m_engine.GetUndoManager().UndoCount() - before; steps > 1)
         m_engine.GetUndoManager().JoinLast(steps);
+    // The cursor goes where the next paste goes on: below the pasted rows when a paste there
+    // writes over nothing (a free row, or the rung that ends the program, above which it goes);
+    // otherwise on the last pasted element.
+    if (const std::uint32_t below = blockEnd + 1;
+        below <= m_engine.GetRowExtent() && (m_engine.IsClosingRung(below) || !m_engine.RowHasElem(below)))
+        lastCell = tagCoordinate(below, C);
     m_engine.SetCursorCell(lastCell, TRUE);
     return TRUE;
 }
@@ -532,7 +541,9 @@ BOOL CLDClipboard::PasteElem(const std::shared_ptr<CLDElement>& elem, UNDO::Mult
     default: {
         ICompileExecuter* verifier = m_engine.GetILVerifier();
         tagCheckResult result;
-        if (!verifier || !verifier->Verify(elem->GetWholeInstruction(), result, 0, 0))
+        // A call copied before its subroutine's parameters changed order keeps its values with
+        // the parameters its box showed them at.
+        if (!verifier || !verifier->Verify(m_engine.CallTextAsBound(*elem), result, 0, 0))
             return FALSE;
         ok = m_engine.InsertElem(result, m_engine.IsOverwriteMode(), group, TRUE, FALSE);
         break;

@@ -1,6 +1,7 @@
 #include "editors/ld/lddoc.h"
 #include "app/framesvc.h"
 #include "app/programverifier.h"
+#include "app/project/programlocals.h"
 #include "app/project/projcenter.h"
 #include "app/strovikapp.h"
 #include "editors/ld/ldservices.h"
@@ -75,6 +76,7 @@ public:
             return &m_verifier;
         return CLDEditEngine::GetILVerifier();
     }
+    const ICallParameters* GetCallParameters() const override { return &m_calls; }
     int GetRecordKind() const override { return m_doc.GetPOUKind(); }
     QString GetProgramName() const override
     {
@@ -91,10 +93,31 @@ public:
 private:
     CLDDoc& m_doc;
     mutable CProgramVerifier m_verifier;
+    CProjectCallParameters m_calls;
     bool m_bWatchPosted = false;
 };
 
-CLDDoc::CLDDoc() : m_pEngine(std::make_unique<CDocEngine>(*this)) {}
+CLDDoc::CLDDoc() : m_pEngine(std::make_unique<CDocEngine>(*this))
+{
+    // A subroutine's variables changed as they stand: its calls here show them once the edit is
+    // through.
+    connect(&CLocalVarsWatch::Instance(), &CLocalVarsWatch::changed, this, [this](int fileId) {
+        const IProjectService* project = g_GetService<IProjectService>();
+        tagFileProp record;
+        if (fileId != GetFileID() && project && project->ProjCenter() && project->ProjCenter()->GetFile(fileId, record)
+            && record.nKind == emPOUSubroutine)
+            FollowCallParameters(true);
+    }, Qt::QueuedConnection);
+}
+
+void CLDDoc::FollowCallParameters(bool always)
+{
+    if (!always && m_nCallsFollowed == CLocalVarsWatch::Changes())
+        return;
+    m_nCallsFollowed = CLocalVarsWatch::Changes();
+    if (m_pEngine->FollowCallParameters())
+        InvalidateView();
+}
 
 CLDDoc::~CLDDoc() = default;
 
@@ -114,6 +137,7 @@ void CLDDoc::AttachInnerLadder(CLDData* data, int hostKind, CMDIDocBase* owner)
     data->ClearNetworks();
     CDocument::SetModifiedFlag(FALSE);
     m_pEngine->SetCursorCell(tagCoordinate(CLDData::nMinRow, CLDData::nMinCol));
+    FollowCallParameters(true);
 }
 
 void CLDDoc::ReloadFromFile()
@@ -124,6 +148,7 @@ void CLDDoc::ReloadFromFile()
     m_bLVTRead = m_lvt.ReadStoredForm(fresh->m_lvtList);
     RefreshLVTView();
     m_pEngine->GetUndoManager().Clear();
+    FollowCallParameters(true);
     InvalidateView();
 }
 
@@ -150,6 +175,7 @@ void CLDDoc::Serialize(CArchive& ar)
         m_bLVTRead = m_lvt.ReadStoredForm(GetLDData()->m_lvtList);
         if (GetHostKind() == emStandAlone)
             ShowOperandsAsSet();
+        FollowCallParameters(true);
     }
     const bool converting = AfxGetApp() && AfxGetApp()->GetMainFrame() && AfxGetApp()->GetMainFrame()->IsConversionInProgress();
     if (ar.IsStoring() || converting) {
@@ -211,6 +237,8 @@ BOOL CLDDoc::DoFileSave()
 
 BOOL CLDDoc::OnSaveDocument(const QString& path)
 {
+    // The file keeps every call as its box shows it.
+    FollowCallParameters(false);
     if (!CMDIDocBase::OnSaveDocument(path))
         return FALSE;
     m_pEngine->MarkSaved();

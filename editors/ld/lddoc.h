@@ -69,6 +69,11 @@ public:
     void MarkAllForRecheck();
     void ClearAllAddrLists();
 
+    // Every call's box follows the parameters its subroutine has now (CLDEditEngine::
+    // FollowCallParameters); unless always, only when some program's variables changed since the
+    // last time.
+    void FollowCallParameters(bool always);
+
     BOOL InsertElemFromResult(tagCheckResult* result);
     BOOL ModifyElemFromResult(tagCheckResult* result);
 
@@ -82,4 +87,5 @@ private:
     CLVTList m_lvt;
     bool m_bLVTRead = true;
     bool m_bMonitorValuesChanged = true;  // a read brought values the view has not painted yet
+    quint64 m_nCallsFollowed = ~quint64(0);  // the variable changes told when the calls last followed
 };

@@ -409,15 +409,24 @@ void CLDEditEngine::InvalidateAll(int resetRows)
 void CLDEditEngine::Undo()
 {
     m_undo.Undo();
-    UpdateFrameTitle();
-    InvalidateAll(1);
+    AfterHistoryStep();
 }
 
 void CLDEditEngine::Redo()
 {
     m_undo.Redo();
+    AfterHistoryStep();
+}
+
+void CLDEditEngine::AfterHistoryStep()
+{
     UpdateFrameTitle();
     InvalidateAll(1);
+    // A call put back as it was entered shows its subroutine's parameters as they are now.
+    FollowCallParameters();
+    // Rows the step took away leave no cursor below the ladder.
+    if (const tagCoordinate c = GetCursorCell(); c.nRow > GetRowExtent())
+        SetCursorCell(tagCoordinate(GetRowExtent(), c.nCol));
 }
 
 void CLDEditEngine::MarkAllForRecheck()
@@ -701,6 +710,50 @@ void CLDEditEngine::OptimizeDisplay(int nColumns)
     SetDocModified(TRUE);
     UpdateFrameTitle();
     InvalidateAll(1);
+    InvalidateView();
+    EndWaitCursor();
+}
+
+void CLDEditEngine::LayOutAsStep(int nColumns)
+{
+    if (m_pData->IsEmpty())
+        return;
+    BeginWaitCursor();
+    std::vector<tagLDOutputMove> plan;
+    m_pData->Format(nColumns, &plan);
+    const int before = m_undo.UndoCount();
+    auto group = std::make_unique<UNDO::MultiCommand>();
+    for (const tagLDOutputMove& m : plan) {
+        if (!m.wires.empty()) {
+            auto wires = std::make_unique<CLDElemCommand>(FALSE, this);
+            for (const LDElemPtr& w : m.wires)
+                wires->AddElem(w);
+            group->Add(wires.release());
+        }
+        auto move = std::make_unique<CLDMoveCommand>(this, int(std::int64_t(m.to) - std::int64_t(m.from)), 0);
+        move->AddElem(m.output);
+        group->Add(move.release());
+        if (m.from < m.to) {
+            auto wires = std::make_unique<CLDElemCommand>(TRUE, this);
+            for (std::uint32_t c = m.from; c < m.to; ++c) {
+                LDElemPtr h = CLDData::CreateCorrespondElem(CLDElement::emHLine);
+                h->m_nRow = m.output->m_nRow;
+                h->m_nCol = c;
+                h->m_pOwner = m_pData;
+                wires->AddElem(h);
+            }
+            group->Add(wires.release());
+        }
+    }
+    if (!group->IsEmpty())
+        RunGroup(std::move(group));
+    RemoveEmptyRows();
+    if (const int steps = m_undo.UndoCount() - before; steps > 1)
+        m_undo.JoinLast(steps);
+    if (m_undo.UndoCount() != before) {
+        UpdateFrameTitle();
+        InvalidateAll(1);
+    }
     InvalidateView();
     EndWaitCursor();
 }

@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+class ICallParameters;
 class ICompileExecuter;
 
 // What happened to rows and block comments since someone last asked, for those who keep the rows
@@ -54,6 +55,8 @@ public:
     virtual BOOL IsOverwriteMode() const { return m_bOverwrite; }
     virtual int GetShowSymbol() const { return m_bShowSymbol; }
     virtual ICompileExecuter* GetILVerifier() const { return m_pVerifier; }
+    // The parameters of the project's subroutines as they stand now (null: none known).
+    virtual const ICallParameters* GetCallParameters() const { return m_pCalls; }
     // Kind of the program's project-file record (0 main, 1 subroutine, 2 interrupt routine).
     virtual int GetRecordKind() const { return m_nRecordKind; }
     // Name of the program the ladder belongs to (empty when unknown): a call of it is refused.
@@ -78,6 +81,7 @@ public:
     BOOL m_bOverwrite = TRUE;
     int m_bShowSymbol = 0;
     ICompileExecuter* m_pVerifier = nullptr;
+    const ICallParameters* m_pCalls = nullptr;
     int m_nRecordKind = 0;
     QString m_strProgramName;
     int m_nWatchPosts = 0;
@@ -185,6 +189,17 @@ public:
     void ClearCells(std::uint32_t row, std::uint32_t col, std::uint32_t width, UNDO::MultiCommand* group);
     void RemoveLeftCover(std::uint32_t row, std::uint32_t col, UNDO::MultiCommand* group);
     BOOL MakeRoomRight(const LDElemPtr& elem, UNDO::MultiCommand* group);
+    // Every call's box follows the parameters its subroutine has now (callparams.h): each
+    // operand goes on to the parameter of its name, and the pins are the parameters in their
+    // order and kinds. That is the binding the call has and the compile makes, not an edit: the
+    // history and the modified state stay, except for a box that needs rows it does not have,
+    // which takes them as an edit of its own. A call whose operands no longer meet its
+    // parameters keeps what it has and is marked (CLDElement::m_strCallFault). True when any box
+    // changed.
+    bool FollowCallParameters();
+    // A call's instruction with its operands in the order of the parameters their box named, as
+    // the subroutine has them now (for an element entered again: a paste); else as it stands.
+    QString CallTextAsBound(const CLDElement& e) const;
 
     // ---- Rows, ranges, layout ----
     BOOL InsertRow(std::uint32_t row);
@@ -192,6 +207,9 @@ public:
     void DeleteRange(std::uint32_t firstRow, std::uint32_t lastRow, std::uint32_t firstCol, std::uint32_t lastCol,
                      UNDO::MultiCommand* group);
     void OptimizeDisplay(int nColumns);
+    // The same re-layout as one step of the history, which stays (before a save that may fail:
+    // the edits before it can still be undone).
+    void LayOutAsStep(int nColumns);
     // A program that holds only the rung its kind ends with (END, SRET, IRET, as a new program is
     // written, for no window) stands as the right alignment puts it in nColumns; nothing the user
     // made moves, so the history and the modified state stay. True when the rung moved.
@@ -218,6 +236,7 @@ protected:
     }
     // A function block that starts above the row and covers it, else null.
     LDElemPtr CoveringBlockFromAbove(std::uint32_t row) const;
+    void AfterHistoryStep();
 
     CLDData* m_pData = nullptr;
     bool m_bOwnsData = false;

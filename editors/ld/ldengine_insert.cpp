@@ -1,6 +1,9 @@
 #include "editors/ld/ldengine.h"
 #include "editors/ld/ldcommands.h"
+#include "extlib/compiler/callparams.h"
 #include "extlib/compiler/compiler.h"
+#include "extlib/gorlen/msgcatalogue.h"
+#include <QHash>
 #include <algorithm>
 #include <set>
 #include <vector>
@@ -509,3 +512,144 @@ BOOL CLDEditEngine::CheckTypeChange(const tagCheckResult& result, int oldType)
     return TRUE;
 }
 
+
+// ---------------------------------------------------------------------------------------------
+// Calls
+
+namespace {
+// Why a call's operands no longer meet its parameters, in the compile's words.
+QString CallFault(const QString& text, const QString& callee, const tagCallBinding& b)
+{
+    const CMsgCatalogue& catalogue = CMsgCatalogue::Instance();
+    QStringList lines;
+    if (!b.byName)
+        return catalogue.Format(QStringLiteral("E0086"), 0, {text});
+    for (qsizetype i = 0; i < b.gone.size(); ++i)
+        lines << catalogue.Format(QStringLiteral("E2151"), 0, {text, b.gone[i], b.goneTo[i], callee});
+    for (const QString& p : b.unfed)
+        lines << catalogue.Format(QStringLiteral("E2152"), 0, {text, p, callee});
+    return lines.join(QLatin1Char('\n'));
+}
+}  // namespace
+
+bool CLDEditEngine::FollowCallParameters()
+{
+    const ICallParameters* calls = GetCallParameters();
+    if (!calls || m_pData->m_bProtected)
+        return false;
+    bool changed = false;
+    std::vector<LDElemPtr> taller;  // boxes that need rows below them that are taken
+    // Each subroutine's parameters are asked once, however many calls it has.
+    struct Known {
+        bool found = false;
+        QList<unsigned> kinds;
+        QStringList names;
+    };
+    QHash<QString, Known> asked;
+    const auto parameters = [&](const QString& callee, QList<unsigned>& kinds, QStringList& names) {
+        const QString key = g_CalleeName(callee).toUpper();
+        auto it = asked.find(key);
+        if (it == asked.end()) {
+            Known k;
+            k.found = calls->GetCallParameters(callee, k.kinds, k.names);
+            it = asked.insert(key, k);
+        }
+        kinds = it->kinds;
+        names = it->names;
+        return it->found;
+    };
+    for (auto& [key, e] : m_pData->m_mapElems) {
+        if (!e->IsCallIns())
+            continue;
+        const QString whole = e->GetWholeInstruction();
+        QString instruction, callee;
+        QStringList operands, params;
+        QList<unsigned> kinds;
+        // A subroutine the project does not have is the compile's to name.
+        if (!g_SplitCall(whole, instruction, callee, operands) || !parameters(callee, kinds, params)) {
+            if (!e->m_strCallFault.isEmpty()) {
+                e->m_strCallFault.clear();
+                e->m_bRedraw = 1;
+                changed = true;
+            }
+            continue;
+        }
+        const tagCallBinding b = g_BindCall(operands, e->m_bFuncBlock ? e->m_arrFbPinNames : QStringList(), params);
+        const QString fault = b.Fits() ? QString() : CallFault(whole, g_CalleeName(callee), b);
+        if (fault != e->m_strCallFault) {
+            e->m_strCallFault = fault;
+            e->m_bRedraw = 1;
+            changed = true;
+        }
+        const bool block = !params.isEmpty();
+        if (!b.Fits() || (b.operands == operands && e->m_arrFbPins == kinds && e->m_arrFbPinNames == params && bool(e->m_bFuncBlock) == block))
+            continue;
+        std::int32_t height = 1;
+        if (block) {
+            int in = 0, out = 0;
+            for (unsigned k : kinds) {
+                in += k == 0 || k == 2;
+                out += k == 1 || k == 2;
+            }
+            height = std::max(1, std::max(in, out));
+        }
+        const std::int32_t had = e->m_bFuncBlock ? e->m_nHeight : 1;
+        if (height > had) {
+            const std::uint32_t first = e->m_nRow + std::uint32_t(had), need = std::uint32_t(height - had);
+            const std::uint32_t free = CountFreeRows(first, e->m_nCol, need);
+            // Rows past the last one in use are free; short of them the box is re-entered.
+            if (free < need && first + free <= GetRowExtent()) {
+                taller.push_back(e);
+                continue;
+            }
+            if (first + need - 1 > CLDData::nMaxRow) {
+                taller.push_back(e);
+                continue;
+            }
+        }
+        e->m_strText = (QStringList{instruction, callee} + b.operands).join(QLatin1Char(' '));
+        e->m_bFuncBlock = block ? 1 : 0;
+        e->m_arrFbPins = block ? kinds : CUIntArray();
+        e->m_arrFbPinNames = block ? params : QStringList();
+        e->UpdateFbSize();
+        e->m_bRedraw = 1;
+        e->m_bRecheck = 1;
+        changed = true;
+    }
+    // A box that grows into rows that are taken makes room as an entered one does: an edit.
+    ICompileExecuter* verifier = GetILVerifier();
+    const tagCoordinate cursor = GetCursorCell();
+    for (const LDElemPtr& e : taller) {
+        QString instruction, callee;
+        QStringList operands, params;
+        QList<unsigned> kinds;
+        if (!verifier || !g_SplitCall(e->GetWholeInstruction(), instruction, callee, operands) || !parameters(callee, kinds, params))
+            continue;
+        const tagCallBinding b = g_BindCall(operands, e->m_arrFbPinNames, params);
+        tagCheckResult result;
+        if (!verifier->Verify((QStringList{instruction, callee} + b.operands).join(QLatin1Char(' ')), result, 0, 0))
+            continue;
+        SetCursorCell(tagCoordinate(e->m_nRow, e->m_nCol));
+        changed = InsertElem(result, TRUE, nullptr, TRUE, TRUE) || changed;
+    }
+    if (!taller.empty())
+        SetCursorCell(cursor);
+    if (changed) {
+        ++m_nChangeStamp;
+        InvalidateView();
+    }
+    return changed;
+}
+
+QString CLDEditEngine::CallTextAsBound(const CLDElement& e) const
+{
+    const QString whole = e.GetWholeInstruction();
+    const ICallParameters* calls = GetCallParameters();
+    QString instruction, callee;
+    QStringList operands, params;
+    QList<unsigned> kinds;
+    if (!calls || !e.m_bFuncBlock || !g_SplitCall(whole, instruction, callee, operands) || !calls->GetCallParameters(callee, kinds, params))
+        return whole;
+    const tagCallBinding b = g_BindCall(operands, e.m_arrFbPinNames, params);
+    return b.Fits() ? (QStringList{instruction, callee} + b.operands).join(QLatin1Char(' ')) : whole;
+}

@@ -441,6 +441,7 @@ QString CLDEntryModel::WithLocalMarks(const QString& line) const
 CLDEntryModel::EnumAcceptResult CLDEntryModel::Accept(CLDEditEngine& engine, ICompileExecuter* verifier, BOOL overwrite)
 {
     m_bOKPressed = TRUE;
+    m_strRefusal.clear();
     if (m_strText.trimmed().isEmpty()) {
         AfxMessageBox(63096, MB_OK | MB_ICONEXCLAMATION);
         return emAcceptEmpty;
@@ -457,6 +458,7 @@ CLDEntryModel::EnumAcceptResult CLDEntryModel::Accept(CLDEditEngine& engine, ICo
         tagCheckResult marked;
         const QString withMarks = WithLocalMarks(line);
         if (withMarks == line || !verifier->Verify(withMarks, marked, 0, 0)) {
+            m_strRefusal = g_CheckFailureText(result);
             g_ReportCheckFailure(result);
             return emAcceptRefused;
         }

@@ -127,6 +127,8 @@ public:
     // The text verified on OK: the icon's mnemonic in front when the first word differs from it.
     QString LineToVerify() const;
     BOOL IsOKPressed() const { return m_bOKPressed; }
+    // Why the verifier refused the last text Accept was given (empty when it did not).
+    QString RefusalText() const { return m_strRefusal; }
     void ClearOKPressed() { m_bOKPressed = FALSE; }
     // Whether typed text makes a subroutine call (the key-up of Space and OK check it).
     static bool IsCallText(const QString& text);
@@ -137,6 +139,7 @@ private:
     int m_nElemKind = -1;
     int m_nIcon = 0;
     BOOL m_bOKPressed = FALSE;
+    QString m_strRefusal;
     int m_nCurrentWord = 0;
     int m_nCaret = -1;
     int m_nOperandIndex = 0;

@@ -498,16 +498,30 @@ CLDEntryModel::EnumAcceptResult CLDManualInputDlg::OnOK()
     return r;
 }
 
-void CLDManualInputDlg::CommitPending()
+QString CLDManualInputDlg::CommitPending()
 {
     const QString text = m_edit->text();
-    if (!isVisible() || m_model.IsOKPressed() || text.trimmed().isEmpty() || text == m_strRefusedPending)
-        return;
+    if (!isVisible() || m_model.IsOKPressed() || text.trimmed().isEmpty())
+        return {};
+    if (text == m_strRefusedPending)
+        return m_strRefusedWhy;
+    // What the ladder says when it does not take the element is part of the one refusal the
+    // command shows.
+    QStringList held;
+    CLDDoc* doc = m_pView->GetLDDoc();
+    if (doc)
+        doc->GetEngine().m_pHeldMessages = &held;
     m_bCommitOnly = true;
     const CLDEntryModel::EnumAcceptResult r = OnOK();
     m_bCommitOnly = false;
-    if (r != CLDEntryModel::emAcceptDone && r != CLDEntryModel::emAcceptCall && isVisible())
-        m_strRefusedPending = text;
+    if (doc)
+        doc->GetEngine().m_pHeldMessages = nullptr;
+    if (r == CLDEntryModel::emAcceptDone || r == CLDEntryModel::emAcceptCall || !isVisible())
+        return {};
+    m_strRefusedPending = text;
+    const QString why = !m_model.RefusalText().isEmpty() ? m_model.RefusalText() : held.join(u'\n');
+    m_strRefusedWhy = why.isEmpty() ? text.trimmed() : text.trimmed() + QStringLiteral(": ") + why;
+    return m_strRefusedWhy;
 }
 
 void CLDManualInputDlg::SelectOperandKind()

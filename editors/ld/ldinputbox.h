@@ -56,8 +56,10 @@ public:
     CLDEntryModel::EnumAcceptResult OnOK();
     void OnCancel() { Close(); }
     // Enters the typed text as Enter would, before the program saves, compiles, downloads or
-    // closes; the keyboard stays where it is. A refused text stays in the box, refused once.
-    void CommitPending();
+    // closes; the keyboard stays where it is. A refused text stays in the box: the text and why
+    // it was refused come back (the compile page says it once), empty when it was entered or
+    // nothing waits.
+    QString CommitPending();
     // The suggestion list: move the selection (the first move takes entry 0), take the selected
     // entry into the box, close.
     void MoveSuggestion(bool up);
@@ -100,4 +102,5 @@ private:
     bool m_bUpdating = false;
     bool m_bCommitOnly = false;
     QString m_strRefusedPending;  // the text a commit before a save last refused
+    QString m_strRefusedWhy;      // and why
 };

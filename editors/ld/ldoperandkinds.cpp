@@ -3,6 +3,7 @@
 #include "extlib/compiler/compiler.h"
 #include "extlib/gorlen/convertstring.h"
 #include "extlib/gorlen/errorcenter.h"
+#include "extlib/gorlen/msgcatalogue.h"
 #include "extlib/queryer/queryer.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
@@ -69,15 +70,28 @@ void g_KnDigitRange(DWORD dataTypes, int maxKn, int minKn, int& lo, int& hi)
         lo = minKn;
 }
 
+namespace {
+QStringList CheckFailureArgs(const tagCheckResult& result)
+{
+    QStringList args;
+    if (!result.m_arrErrArg.isEmpty() && result.m_arrErrArg[0] != -1)
+        args << QString::number(result.m_arrErrArg[0]);
+    return args;
+}
+}  // namespace
+
 void g_ReportCheckFailure(const tagCheckResult& result)
 {
     auto* record = new tagErrorMessage;
     record->strCode = result.m_arrErrCode.value(0);
     record->nType = 2;
-    QStringList args;
-    if (!result.m_arrErrArg.isEmpty() && result.m_arrErrArg[0] != -1)
-        args << QString::number(result.m_arrErrArg[0]);
-    CErrorCenter::Instance()->AddMessage(record, result.m_arrErrText.value(0), args);
+    CErrorCenter::Instance()->AddMessage(record, result.m_arrErrText.value(0), CheckFailureArgs(result));
+}
+
+QString g_CheckFailureText(const tagCheckResult& result)
+{
+    return CMsgCatalogue::Instance().Format(result.m_arrErrCode.value(0), 0,
+                                            QStringList{result.m_arrErrText.value(0)} + CheckFailureArgs(result));
 }
 
 // ---- Element selection

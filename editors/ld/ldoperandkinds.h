@@ -103,3 +103,5 @@ private:
 // The verifier's first message of a refused line into the output pane (kind 2).
 struct tagCheckResult;
 void g_ReportCheckFailure(const tagCheckResult& result);
+// The same message as a text.
+QString g_CheckFailureText(const tagCheckResult& result);

@@ -13,6 +13,7 @@
 #include "platform/core/services.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
+#include "resources/quillet_ids.h"
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -316,10 +317,17 @@ BOOL CLDView::IsOverwriteMode() const
 
 bool CLDView::IsInputBoxOpen() const { return m_pInputBox && m_pInputBox->IsOpen(); }
 
-void CLDView::CommitPendingEdit()
+QString CLDView::CommitPendingEdit()
 {
-    if (m_pInputBox)
-        m_pInputBox->CommitPending();
+    const QString why = m_pInputBox ? m_pInputBox->CommitPending() : QString();
+    if (why.isEmpty())
+        return {};
+    CLDDoc* doc = GetLDDoc();
+    CStrovikApp* app = AfxGetApp();
+    QString title = doc && app ? app->GetProjectFileTitle(doc->GetFileID()) : QString();
+    if (title.isEmpty() && doc)
+        title = doc->GetTitle();
+    return g_FormatString(IDS_PENDING_ENTRY_REFUSED, {title, why});
 }
 
 void CLDView::OpenInputBox(int mode, const QString& text, int elemKind, int operandIndex)
@@ -356,7 +364,7 @@ void CLDView::OpenElementAt(std::int64_t x, std::int64_t y)
         return;
     const QString whole = e->GetWholeInstruction();
     if (e->m_nType == CLDElement::emAppInstruction && CLDEntryModel::IsCallText(whole)) {
-        RunCallDialog(whole);
+        RunCallDialog(whole, e->m_bFuncBlock ? e->m_arrFbPinNames : QStringList());
         return;
     }
     if (e->m_bFuncBlock) {
@@ -581,8 +589,13 @@ bool CLDView::event(QEvent* e)
             const CLDGrid::Hit hit = m_pCursor->Grid().HitTest(x, y);
             if (!hit.inMargin && hit.col <= std::int64_t(kMaxCol))
                 if (LDElemPtr el = doc->GetEngine().FindCoveringElem(hit.row, std::uint32_t(hit.col), TRUE))
-                    if (el->m_nCol <= hit.col && hit.col < std::int64_t(el->EndCol()) && el->NeedToolTip(m_style.font))
-                        text = el->GetWholeInstruction();
+                    if (el->m_nCol <= hit.col && hit.col < std::int64_t(el->EndCol())) {
+                        if (el->NeedToolTip(m_style.font) || !el->m_strCallFault.isEmpty())
+                            text = el->GetWholeInstruction();
+                        // A call that no longer fits its subroutine says why.
+                        if (!el->m_strCallFault.isEmpty())
+                            text += QLatin1Char('\n') + el->m_strCallFault;
+                    }
         }
         if (text.isEmpty())
             QToolTip::hideText();
@@ -669,6 +682,9 @@ void CLDView::resizeEvent(QResizeEvent* event)
 void CLDView::showEvent(QShowEvent* event)
 {
     CBigScrollView::showEvent(event);
+    // The calls show their subroutines' parameters as they came to be while the window was away.
+    if (CLDDoc* doc = GetLDDoc())
+        doc->FollowCallParameters(false);
     PostWatchListChangedWhileMonitoring();
 }
 

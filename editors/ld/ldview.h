@@ -73,7 +73,7 @@ public:
     bool IsInputBoxOpen() const;
     // What the entry box holds is entered, as Enter would, before a save, compile, download or
     // close: with the keyboard in it, and while it waits in a ladder behind another window.
-    void CommitPendingEdit() override;
+    QString CommitPendingEdit() override;
     // A double click (or Enter) at a point in drawing units.
     void OpenElementAt(std::int64_t x, std::int64_t y);
     // The element kind of an instruction word from the model's instructions; 9999 when unknown.
@@ -115,8 +115,9 @@ public:
     bool ReplaceCursorElement(const QString& text);
     // The instruction dialog for a new (empty text) or an edited instruction.
     void RunInstructionDialog(int elemKind, UINT captionId, BOOL bFixedCategory, const QString& text);
-    // The subroutine call dialog for a new (empty text) or an edited call.
-    void RunCallDialog(const QString& text);
+    // The subroutine call dialog for a new (empty text) or an edited call (with the parameter
+    // each of its values went to).
+    void RunCallDialog(const QString& text, const QStringList& boundTo = {});
     // A new call typed in the entry box: with enter (Enter was pressed) entered as typed when
     // complete, else the dialog on it, taking the keys that follow where the line was going.
     void EnterTypedCall(const QString& text, bool enter);

@@ -320,7 +320,7 @@ void CLDView::RunCommand(UINT id)
         // On a call the command edits that call, its subroutine and values in the dialog, as a
         // double-click does; elsewhere it makes a new one at the cursor.
         if (const LDElemPtr e = engine.GetElem(c.nRow, c.nCol); IsCallElem(e))
-            RunCallDialog(e->GetWholeInstruction());
+            RunCallDialog(e->GetWholeInstruction(), e->m_bFuncBlock ? e->m_arrFbPinNames : QStringList());
         else if (PrepareInsert(CLDElement::emAppInstruction, FALSE, IsOverwriteMode()))
             RunCallDialog(QString());
         break;
@@ -426,11 +426,10 @@ void CLDView::EditBlockComment(const LDElemPtr& elem)
     QString text = elem->m_strText;
     if (!g_RunBlockCommDlg(text, this))
         return;
+    // A comment edited down to blanks stays as an empty one: its row and the rungs below stay
+    // where they are (Delete Row takes the row away).
     CLDEditEngine& engine = doc->GetEngine();
-    if (text.isEmpty())  // a comment emptied goes away with its row's text
-        engine.DeleteRange(elem->m_nRow, elem->m_nRow, CLDData::nMinCol, CLDData::nMaxCol, nullptr);
-    else
-        engine.ModifyElemAtCursor(engine.HandResult(CLDElement::emBlockComment, text));
+    engine.ModifyElemAtCursor(engine.HandResult(CLDElement::emBlockComment, text));
     AfterEdit();
     UpdateFileNotes(1, 0);
 }
@@ -540,12 +539,12 @@ void CLDView::RunInstructionDialog(int elemKind, UINT captionId, BOOL bFixedCate
         AfterEdit();
 }
 
-void CLDView::RunCallDialog(const QString& text)
+void CLDView::RunCallDialog(const QString& text, const QStringList& boundTo)
 {
     CLDDoc* doc = GetLDDoc();
     if (!doc)
         return;
-    if (g_RunCallDlg(doc->GetEngine(), doc->GetFileID(), text, this))
+    if (g_RunCallDlg(doc->GetEngine(), doc->GetFileID(), text, this, boundTo))
         AfterEdit();
 }
 

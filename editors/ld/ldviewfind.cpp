@@ -236,6 +236,18 @@ LRESULT CLDView::OnMessage(UINT msg, WPARAM wParam, LPARAM)
         if (CLDDoc* doc = GetLDDoc())
             CLDElement::m_nLeftMargin = doc->GetEngine().GetLeftMargin();
         return 0;
+    case WM_LD_LAYOUT_AS_STEP:
+        if (CLDDoc* doc = GetLDDoc(); doc && !doc->IsProtected()) {
+            setUpdatesEnabled(false);
+            doc->GetEngine().LayOutAsStep(AlignedColumns());
+            setUpdatesEnabled(true);
+            AfterEdit();
+            // As after an undo: a window scrolled away from the cursor comes back to it.
+            if (m_pCursor)
+                EnsureVisible(m_pCursor->GetSelection());
+            UpdateFileNotes(0, 0);
+        }
+        return 0;
     case WM_COMPILE_DONE:
         // Compiled means saved and read again: the margin follows the ladder as it now stands.
         if (CLDDoc* doc = GetLDDoc(); doc && doc->GetHostKind() == emStandAlone)

@@ -480,6 +480,10 @@ bool CCompileJob::Convert()
         else if (!(ok = CSFCConverter(m_model).ToIL(chart, where, lines, out)) && out.isEmpty())
             g_AddMessage(out, where, {}, QStringLiteral("E1096"), {});
     }
+    // The calls drawn as boxes are written with their operands in the order of the parameters
+    // they were passed to, as the subroutines have them now.
+    if (ok && !m_cancel && g_HasBoundCalls(lines))
+        ok = g_BindCallLines(lines, ProjectCalls(), where, out);
     if (ok && !m_cancel) {
         if (m_option == emConvertToIL) {
             QStringList texts;

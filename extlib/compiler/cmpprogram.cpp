@@ -1,5 +1,6 @@
 #include "extlib/compiler/cmpprogram.h"
 #include "extlib/compiler/callparams.h"
+#include "extlib/gorlen/lvtlist.h"
 #include <QSet>
 #include <algorithm>
 
@@ -186,8 +187,13 @@ bool CProgramCompiler::Compile(const tagCmpProgram& program, tagProgramCode& cod
             u.slot = code.frameWords;
             code.frameWords = std::uint16_t(code.frameWords + FrameWords(u.type));
         }
-        if (u.io != 3)
+        if (u.io != 3) {
             code.params << tagUParam{u.io, u.type, u.slot};
+            // Calls pass the parameter its value whatever its name: a name the table marks
+            // wrong is this program's fault, not theirs.
+            if (l.check & CLVTItem::kNameFaults)
+                g_AddMessage(messages, program, {}, QStringLiteral("E2153"), {}, {l.name});
+        }
         code.locals << u;
     }
 

@@ -104,10 +104,18 @@ void CProjectCompiler::CompileProject(const tagCmpInput& in, tagCmpOutput& out) 
         return false;
     };
 
+    // A call drawn as a box goes on passing each operand to the parameter of its name, in the
+    // order the subroutine has its parameters now.
+    QVector<tagCmpProgram> programs = in.programs;
+    const CCallTable calls = CallTable(programs);
+    for (qsizetype i = 0; i < programs.size(); ++i)
+        if (g_HasBoundCalls(std::as_const(programs)[i].lines))
+            g_BindCallLines(programs[i].lines, calls, programs[i], out.messages);
+
     // The programs by kind, in code order.
     QVector<const tagCmpProgram*> mains, subs, ints;
     CTextIndex names;
-    for (const tagCmpProgram& p : in.programs) {
+    for (const tagCmpProgram& p : std::as_const(programs)) {
         bool added = false;
         names.Intern(p.name.toUpper(), &added);
         if (!added) {
@@ -149,7 +157,6 @@ void CProjectCompiler::CompileProject(const tagCmpInput& in, tagCmpOutput& out) 
 
     QVector<const tagCmpProgram*> order = mains.mid(0, 1) + subs + ints;
     CGlobalTable globals(in.globals);
-    const CCallTable calls = CallTable(in.programs);
     CProgramCompiler compiler(m_model, globals, &calls);
     QVector<tagProgramCode> codes(order.size());
     const int maxParams = m_model.Limit(QStringLiteral("MaxSubProgPar"));
@@ -184,6 +191,13 @@ void CProjectCompiler::CompileProject(const tagCmpInput& in, tagCmpOutput& out) 
                 continue;
             }
             callees[i][k] = callee;
+            // A box whose operands no longer meet their parameters by name was said above.
+            if (!line.boundTo.isEmpty()) {
+                QList<unsigned> kinds;
+                QStringList params;
+                if (calls.GetCallParameters(order[callee]->name, kinds, params) && line.boundTo != params)
+                    continue;
+            }
             const QVector<tagUParam>& params = codes[callee].params;
             if (ins.ops.size() - 1 != params.size()) {
                 g_AddMessage(out.messages, *order[i], line.place, QStringLiteral("E0086"), CILLineChecker::CanonicalText(line.text));

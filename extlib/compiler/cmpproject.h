@@ -25,6 +25,9 @@ struct tagCmpPlace {
 struct tagCmpLine {
     QString text;
     tagCmpPlace place;
+    // A call drawn as a box in a ladder: the parameter each of its operands was passed to, as
+    // the box showed it (callparams.h binds them by these names); empty for other lines.
+    QStringList boundTo = {};
 };
 
 struct tagCmpLocal {
@@ -32,6 +35,7 @@ struct tagCmpLocal {
     int io = 3;    // 0 IN, 1 OUT, 2 IN_OUT, 3 TEMP
     int type = 0;  // ucode::EnumVarType
     QString comment;
+    quint32 check = 0;  // what the variable table marked wrong in the row (CLVTItem::GetCheckResult)
 };
 
 struct tagCmpProgram {

@@ -212,6 +212,7 @@ QVector<tagCmpLocal> ParseLocals(const QByteArray& lvt)
         l.type = type == u"BOOL" ? ucode::emVarBool : type == u"DINT" ? ucode::emVarDint
                  : type == u"REAL"   ? ucode::emVarReal : ucode::emVarInt;
         l.comment = item->GetComment();
+        l.check = item->GetCheckResult();
         locals << l;
     }
     return locals;

@@ -363,6 +363,9 @@ bool CNetwork::Emit(int src, std::vector<Out> outs, Form form)
         if (atRail && form == emRail && !g_IsFreeInstruction(o.e->GetInstructionName()))
             return Fail(o.e, "E1006");
         Line(o.e->m_nType == CLDElement::emCoil ? QStringLiteral("OUT ") + o.e->m_strText.trimmed() : o.e->m_strText.trimmed(), o.e);
+        // A call's box keeps the parameter each operand went to.
+        if (o.e->m_bFuncBlock && o.e->IsCallIns())
+            m_lines.back().boundTo = o.e->m_arrFbPinNames;
     }
     if (later.empty())
         return true;

@@ -28,6 +28,20 @@ EnumFile KindOf(const QByteArray& bytes)
     return emFileCount;
 }
 
+bool ReadHead(const QByteArray& bytes, tagFileHead& head)
+{
+    head = tagFileHead{};
+    if (bytes.size() < nHeaderSize)
+        return false;
+    CIn in(bytes);
+    in.Raw(4);
+    head.kind = KindOf(bytes);
+    head.version = std::uint16_t(in.U16());
+    in.U16();
+    head.model = in.U32();
+    return in.Ok();
+}
+
 bool IsBitGroup(int kind) { return kind >= emOpKnX && kind <= emOpKnSM; }
 bool IsConstant(int kind) { return kind == emOpK || kind == emOpF || kind == emOpH || kind == emOpStr; }
 

@@ -49,6 +49,15 @@ QByteArray Wrap(EnumFile file, std::uint32_t model, const QByteArray& body);
 bool Unwrap(EnumFile file, const QByteArray& bytes, std::uint32_t& model, QByteArray& body, QString* error);
 // The kind of a file by its magic; emFileCount when none.
 EnumFile KindOf(const QByteArray& bytes);
+// What the header of a file says without its body being read: its kind by the magic (emFileCount
+// when none), its format version and the model it was made for. False when the file is shorter
+// than a header.
+struct tagFileHead {
+    EnumFile kind = emFileCount;
+    std::uint16_t version = 0;
+    std::uint32_t model = 0;
+};
+bool ReadHead(const QByteArray& bytes, tagFileHead& head);
 }  // namespace ucode
 
 struct tagUOperand {

@@ -105,8 +105,15 @@ bool CEsiLibrary::HasFile(const QString& name) const
 const tagEsiDevice* CEsiLibrary::DeviceInFile(const QString& name, std::uint32_t vendorId, std::uint32_t productCode,
                                               std::optional<std::uint32_t> revision) const
 {
-    const File* f = FindFile(name);
-    return f ? DeviceOf(*f->file, vendorId, productCode, revision) : nullptr;
+    if (!g_IsBareName(name))
+        return nullptr;
+    // A user's file of a shipped file's name that describes other devices does not stand for the
+    // shipped one: a slave made from the shipped file still finds its device there.
+    for (const File& f : m_files)
+        if (f.strName == name && f.file)
+            if (const tagEsiDevice* d = DeviceOf(*f.file, vendorId, productCode, revision))
+                return d;
+    return nullptr;
 }
 
 void CEsiLibrary::ClearCache()

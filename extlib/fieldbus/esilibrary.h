@@ -39,7 +39,8 @@ public:
     // Whether the folders hold a file of that bare name, readable or not.
     bool HasFile(const QString& name) const;
     // The device of a named file with that vendor id and product code: the one of that revision
-    // where the file describes several, else the first.
+    // where the file describes several, else the first. Where several folders hold a file of that
+    // name, the first (in search order) that describes the device.
     const tagEsiDevice* DeviceInFile(const QString& name, std::uint32_t vendorId, std::uint32_t productCode,
                                      std::optional<std::uint32_t> revision = std::nullopt) const;
 

@@ -446,6 +446,21 @@ void TellRevisionsApart(tagEsiFile& file)
     }
 }
 
+// XML that stops where its parse failed: it begins as markup and either ends inside a tag or
+// leaves elements open at its end.
+bool CutShort(const QByteArray& bytes, const pugi::xml_parse_result& parsed)
+{
+    QByteArray text = bytes.trimmed();
+    if (text.startsWith("\xEF\xBB\xBF"))
+        text.remove(0, 3);
+    if (!text.startsWith('<'))
+        return false;
+    qsizetype end = bytes.size();
+    while (end > 0 && QChar::isSpace(uchar(bytes[end - 1])))
+        --end;
+    return !text.endsWith('>') || parsed.offset >= ptrdiff_t(end) - 1;
+}
+
 }  // namespace
 
 int g_ParseEsi(const QByteArray& bytes, tagEsiFile& out, int language)
@@ -459,7 +474,7 @@ int g_ParseEsi(const QByteArray& bytes, tagEsiFile& out, int language)
     const pugi::xml_parse_result parsed = doc.load_buffer(bytes.constData(), size_t(bytes.size()),
                                                           pugi::parse_default, pugi::encoding_auto);
     if (!parsed)
-        return esi::notXml;
+        return CutShort(bytes, parsed) ? esi::cutShort : esi::notXml;
     // A file holds one description, or a list of them (each with its own vendor).
     std::vector<pugi::xml_node> infos;
     if (const pugi::xml_node one = doc.child("EtherCATInfo"))

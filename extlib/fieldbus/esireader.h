@@ -48,7 +48,9 @@ constexpr int kMaxDataTypes = 8192;
 
 // notEsi: well-formed XML without an EtherCATInfo (or EtherCATInfoList) root. noDevices is no
 // reader's result (a description may describe none): an import refuses such a file with it.
-enum Error { ok = 0, unreadable = 1, notXml = 2, notEsi = 3, tooLarge = 4, noDevices = 5 };
+// cutShort: XML that breaks off before its end (elements left open, a tag cut), as a copy or a
+// download stopped half-way leaves it.
+enum Error { ok = 0, unreadable = 1, notXml = 2, notEsi = 3, tooLarge = 4, noDevices = 5, cutShort = 6 };
 }  // namespace esi
 
 // Parses a description. language: the LcId preferred for names (1033, 2052); 0 takes the user

@@ -207,7 +207,7 @@ const CDWordArray& CLDData::GetNetworks()
     return m_arrNetworks;
 }
 
-void CLDData::Format(int nColumns)
+void CLDData::Format(int nColumns, std::vector<tagLDOutputMove>* plan)
 {
     const std::uint32_t cols = std::uint32_t(std::clamp<int>(nColumns, 2, int(nMaxCol) + 1));
     std::set<std::uint32_t> rows;
@@ -256,6 +256,16 @@ void CLDData::Format(int nColumns)
             wired = HasVLine(row, c) || (row > nMinRow && HasVLine(row - 1, c));
         if (wired || (movableBlock && !BlockLaneFree(*last, std::min(from, to), std::max(from, to) + last->m_nWidth - 1)))
             continue;
+        if (plan) {
+            // A row's move depends on that row alone: the plan is what the moves one after the
+            // other would do.
+            tagLDOutputMove move{last, from, to, {}};
+            for (std::uint32_t c = to; c < from; ++c)
+                if (LDElemPtr wire; GetElemByCoor(row, c, wire))
+                    move.wires.push_back(wire);
+            plan->push_back(std::move(move));
+            continue;
+        }
         m_mapElems.erase(last->GetKey());
         for (std::uint32_t c = to; c < from; ++c)
             m_mapElems.erase(CLDElement::MakeKey(row, c));
@@ -270,6 +280,8 @@ void CLDData::Format(int nColumns)
             m_mapElems.Put(h);
         }
     }
+    if (plan)
+        return;
     m_connCache.clear();
     m_arrNetworks.clear();
 }

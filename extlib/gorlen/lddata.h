@@ -11,8 +11,18 @@
 #include <QByteArray>
 #include <functional>
 #include <unordered_map>
+#include <vector>
 
 class CSFCElemBase;
+
+// One output a re-layout moves along its row (CLDData::Format): from its column to another,
+// onto the plain wires in front of it (moving left) or leaving wires behind it (moving right).
+struct tagLDOutputMove {
+    LDElemPtr output;
+    std::uint32_t from = 0;
+    std::uint32_t to = 0;
+    std::vector<LDElemPtr> wires;  // the wires in the cells it moves onto
+};
 
 class CLDData {
 public:
@@ -99,8 +109,9 @@ public:
 
     // Re-lays the ladder out for nColumns columns: outputs move to the right edge where the row
     // allows it, bridged with horizontal lines; outputs beyond it come back over the plain
-    // horizontal lines in front of them.
-    void Format(int nColumns);
+    // horizontal lines in front of them. With plan, the moves are only listed (for an editor that
+    // makes them steps of its history) and the ladder stays as it is.
+    void Format(int nColumns, std::vector<tagLDOutputMove>* plan = nullptr);
 
     // Switches element texts between addresses and symbols through the mapping (text, toSymbol)
     // -> new text (empty: unchanged). Nonzero when anything changed.

@@ -17,6 +17,7 @@ struct tagLDDrawStyle {
     QColor watch = QColor(0, 128, 255);       // live values while monitoring ("clrLDWatchElem")
     QColor power = QColor(0, 160, 0);         // wires carrying power and closed contacts while monitoring
     QColor forced = QColor(200, 0, 0);        // the mark of a forced operand
+    QColor fault = QColor(200, 0, 0);         // a call's box whose operands no longer meet its parameters
     int commentLines = 0;                     // "nElemCommentLine": 0, 2 or 4
 };
 

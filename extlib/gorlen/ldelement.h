@@ -132,6 +132,10 @@ public:
     int m_bRedraw = 1;
     int m_bRecheck = 1;
     std::int32_t m_nHitOffset = 0;
+    // A call whose operands no longer meet the parameters its subroutine has now: why, in the
+    // words of the interface (the editor sets it). The box is drawn in the colour of a fault.
+    // Not stored: the editor finds it again when it reads the ladder.
+    QString m_strCallFault;
 
     // The complete IL text: mnemonic and operands separated by blanks.
     QString GetWholeInstruction() const;

@@ -268,6 +268,11 @@ void CLDElement::Draw(const tagLDDrawContext& ctx, int x, int y) const
         const int rows = m_bFuncBlock ? std::max(1, m_nHeight) : 1;
         const QRectF box(x + inset, yw - half, width - 2 * inset, (rows - 1) * c.H + 2 * half);
         wire(x, box.left(), powerIn);
+        // A call that no longer fits its subroutine: the box and its names in the fault's colour.
+        if (!m_strCallFault.isEmpty()) {
+            pen.setColor(ctx.style->fault);
+            dc.setPen(pen);
+        }
         if (m_nType == emCompareContact)
             wire(box.right(), x + width, powerOut);
         if (monitor && m_nType == emCompareContact && PassesPower(true)) {

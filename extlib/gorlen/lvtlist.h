@@ -10,6 +10,11 @@ class IHardwareQueryer;
 
 class CLVTItem {
 public:
+    // The bits of the check result that mark the name itself wrong: used twice (0x01), a
+    // character a name may not hold (0x02), too long (0x04), a keyword or an element address
+    // (0x08). The variable pane sets them as the name is typed.
+    static constexpr quint32 kNameFaults = 0x0F;
+
     QString GetAddress() const { return m_address; }
     void SetAddress(const QString& a) { m_address = a; }
     QString GetValueName() const { return m_name; }

@@ -1,5 +1,6 @@
 #include "extlib/gorlen/resourcecenter.h"
 #include "platform/core/registry.h"
+#include <utility>
 
 CResourceCenter* CResourceCenter::Instance()
 {
@@ -29,22 +30,26 @@ void CResourceCenter::SetInt(const QString& name, int value)
 {
     m_values.insert(name, value);
     m_removed.removeAll(name);
+    m_changed.insert(name);
 }
 
 void CResourceCenter::SetString(const QString& name, const QString& value)
 {
     m_values.insert(name, value);
     m_removed.removeAll(name);
+    m_changed.insert(name);
 }
 
 void CResourceCenter::SetBinary(const QString& name, const QByteArray& value)
 {
     m_values.insert(name, value);
     m_removed.removeAll(name);
+    m_changed.insert(name);
 }
 
 void CResourceCenter::Remove(const QString& name)
 {
+    m_changed.remove(name);
     if (m_values.remove(name) && !m_removed.contains(name))
         m_removed << name;
 }
@@ -53,6 +58,7 @@ void CResourceCenter::Clear()
 {
     m_values.clear();
     m_removed.clear();
+    m_changed.clear();
 }
 
 void CResourceCenter::LoadFromReg()
@@ -72,12 +78,16 @@ void CResourceCenter::LoadFromReg()
     }
 }
 
-void CResourceCenter::SaveToReg() const
+void CResourceCenter::SaveToReg()
 {
     const QString key = CRegistry::ResourceKey();
-    for (const QString& name : m_removed)
+    for (const QString& name : std::exchange(m_removed, {}))
         CRegistry::DeleteValue(key, name);
+    // Only what changed here: another window of the program keeps the same store, and what it
+    // wrote since this one read the store stands unless this one changed it again.
     for (auto it = m_values.cbegin(); it != m_values.cend(); ++it) {
+        if (!m_changed.contains(it.key()))
+            continue;
         switch (it.value().typeId()) {
         case QMetaType::Int: CRegistry::SetDword(key, it.key(), DWORD(it.value().toInt())); break;
         case QMetaType::QString: CRegistry::SetString(key, it.key(), it.value().toString()); break;
@@ -85,4 +95,5 @@ void CResourceCenter::SaveToReg() const
         default: break;
         }
     }
+    m_changed.clear();
 }

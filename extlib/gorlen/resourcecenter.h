@@ -4,6 +4,7 @@
 // "Software\Tessaly\Tessaly Quillet\Resource" when it ends.
 #include <QByteArray>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 
@@ -23,11 +24,14 @@ public:
     // Replaces the settings by those of the settings store (values of other types are kept by
     // their stored type).
     void LoadFromReg();
-    // Writes every setting; a setting removed in memory is removed from the store.
-    void SaveToReg() const;
+    // Writes every setting changed since the store was read or last written; a setting removed
+    // in memory is removed from the store. Settings not changed here keep what the store holds
+    // (another window of the program may have written them).
+    void SaveToReg();
     void Clear();
 
 private:
     QMap<QString, QVariant> m_values;
     QStringList m_removed;
+    QSet<QString> m_changed;
 };

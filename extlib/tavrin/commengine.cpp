@@ -372,6 +372,8 @@ long CCommEngine::MapStatus(std::uint16_t s)
     case kResSwitchOff:
     case kResNotStopped:
     case kResForbidden:
+    case kResUploadForbidden:
+    case kResOtherModel:
     case kResLocked: return s;
     default: return kResError;
     }

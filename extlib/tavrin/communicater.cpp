@@ -435,6 +435,28 @@ long CCommunicater::ProgramValidate(tagProgramCheck* check, int cmd, EnumExecute
     return RecordCall(mode, level, cmd, [check](CCommEngine& e) { return ReadRecord<tagProgramCheck>(e, kCmdProgramValidate, DecodeProgramCheck, check); });
 }
 
+long CCommunicater::GetStoredFiles(tagStoredFiles* files, EnumExecuteMode mode, EnumCommandLevel level)
+{
+    return RecordCall(mode, level, 0, [files](CCommEngine& e) {
+        if (const long o = e.EnsureOpen(); o != kResOk)
+            return o;
+        tagStoredFiles got;
+        if (e.m_peerVersion >= kLinkVersionStoredFiles) {
+            Bytes resp;
+            const long r = e.Transact(kCmdStoredFiles, {}, &resp);
+            if (r != kResOk)
+                return r;
+            PayloadReader rd(resp);
+            if (!DecodeStoredFiles(rd, got.arrFiles))
+                return long(kResError);
+            got.bKnown = true;
+        }
+        if (files)
+            *files = got;
+        return long(kResOk);
+    });
+}
+
 long g_QueueProgramCheck(HWND wnd, EnumCommandLevel level)
 {
     CCommEngine& e = E();

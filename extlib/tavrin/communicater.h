@@ -129,6 +129,21 @@ struct tagProgramCheck {
     std::uint32_t dwProgramSize = 0;
 };
 
+// One of the project's files the controller keeps, by its download transfer code (93-98): held or
+// not, its size and the CRC-32 of its bytes as the download sent them.
+struct tagStoredFile {
+    std::uint16_t wCode = 0;
+    bool bHeld = false;
+    std::uint32_t dwSize = 0;
+    std::uint32_t dwCrc32 = 0;
+};
+// The controller's stored files; bKnown is false when the controller's link version does not
+// name them (it is then not asked).
+struct tagStoredFiles {
+    bool bKnown = false;
+    QVector<tagStoredFile> arrFiles;
+};
+
 // Sampling (one to six channels).
 struct tagOscilloElem {
     QString strName;              // "D100", "X17" (decimal on the link) or "AXISn"
@@ -212,6 +227,10 @@ public:
 
     static long CheckBuffer(int cmd, const BYTE* data, int length, EnumExecuteMode mode, EnumCommandLevel level);
     static long ProgramValidate(tagProgramCheck* check, int cmd, EnumExecuteMode mode, EnumCommandLevel level);
+    // The project's files the controller keeps (what a program compare holds against the
+    // project's compiled files). 1 also from a controller that does not name them: then
+    // files->bKnown is false.
+    static long GetStoredFiles(tagStoredFiles* files, EnumExecuteMode mode, EnumCommandLevel level);
 
     // Transfers: WM_TRANSFER_PROGRESS per block (wParam block index from 0, lParam block count;
     // firmware and FPGA: bytes done, bytes in all) and one WM_TRANSFER_FILE_DONE (wParam the

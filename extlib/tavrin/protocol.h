@@ -18,11 +18,15 @@ constexpr std::uint8_t kProtocolVersion = 1;  // of the frames
 // The version a hello announces (both ways): 2 adds the watch list by difference and packed
 // reads (kCmdWatchEdit, kCmdWatchReadPacked); 3 answers a download's end at once and checks the
 // file afterwards (kCmdXferStatus tells the outcome); 4 keeps the files of a download set aside
-// until the set is applied whole (kCmdXferSet); a peer that answers 1 gets the requests of 1.
-constexpr std::uint16_t kLinkVersion = 4;
+// until the set is applied whole (kCmdXferSet); 5 names the stored files (kCmdStoredFiles) and
+// gives the refusals of an upload the last download forbade and of a file made for another model
+// their own results (an earlier peer gets kResError for both); a peer that answers 1 gets the
+// requests of 1.
+constexpr std::uint16_t kLinkVersion = 5;
 constexpr std::uint16_t kLinkVersionWatchEdit = 2;
 constexpr std::uint16_t kLinkVersionXferCheck = 3;
 constexpr std::uint16_t kLinkVersionDownloadSet = 4;
+constexpr std::uint16_t kLinkVersionStoredFiles = 5;
 constexpr std::size_t kHeaderSize = 14;
 constexpr std::size_t kCrcSize = 4;
 constexpr std::size_t kMaxPayload = 65536;
@@ -172,6 +176,7 @@ enum WireCmd : std::uint16_t {
     kCmdWatchReadPacked = 35,
     kCmdXferStatus = 36,
     kCmdXferSet = 37,
+    kCmdStoredFiles = 38,
     kCmdFrameError = 0xFFFF,  // response to a request that could not be decoded
 };
 
@@ -191,6 +196,8 @@ enum WireResult : std::uint16_t {
     kResForeignPeer = 15,   // the peer answered, but nothing it sent was a controller's answer (library only)
     kResNotStopped = 16,    // refused because the controller runs: the command needs it in STOP
     kResForbidden = 17,     // refused because the controller's system block forbids it (a format)
+    kResUploadForbidden = 18,  // an upload refused because the last download forbade uploads (link version 5)
+    kResOtherModel = 19,    // a download file made for another model, or in a form the controller does not read (link version 5)
 };
 
 // Per-element status of force/unforce/write answers.

@@ -1,5 +1,6 @@
 #include "extlib/tavrin/records.h"
 #include <QDate>
+#include <algorithm>
 
 namespace tavrin {
 
@@ -86,6 +87,30 @@ bool DecodeProgramCheck(PayloadReader& rd, tagProgramCheck& r)
     r.wProgramCRC = rd.U16();
     r.dwProgramSize = rd.U32();
     return rd.Ok();
+}
+
+void EncodeStoredFiles(PayloadWriter& w, const QVector<tagStoredFile>& files)
+{
+    w.U8(std::uint8_t(std::min<qsizetype>(files.size(), qsizetype(kMaxStoredFiles))));
+    for (qsizetype i = 0; i < files.size() && i < qsizetype(kMaxStoredFiles); ++i)
+        w.U16(files[i].wCode).U8(files[i].bHeld ? 1 : 0).U32(files[i].dwSize).U32(files[i].dwCrc32);
+}
+
+bool DecodeStoredFiles(PayloadReader& rd, QVector<tagStoredFile>& files)
+{
+    files.clear();
+    const std::uint8_t n = rd.U8();
+    if (!rd.Ok() || n > kMaxStoredFiles || !rd.CanRead(n, 11))
+        return false;
+    for (int i = 0; i < n; ++i) {
+        tagStoredFile f;
+        f.wCode = rd.U16();
+        f.bHeld = rd.U8() != 0;
+        f.dwSize = rd.U32();
+        f.dwCrc32 = rd.U32();
+        files << f;
+    }
+    return rd.Ok() && rd.AtEnd();
 }
 
 bool IsValidGCMTime(const tagGCMTime& t)

@@ -16,6 +16,11 @@ void EncodeErrorInfo(PayloadWriter& w, const tagErrorInfo& r);
 bool DecodeErrorInfo(PayloadReader& rd, tagErrorInfo& r);
 void EncodeProgramCheck(PayloadWriter& w, const tagProgramCheck& r);
 bool DecodeProgramCheck(PayloadReader& rd, tagProgramCheck& r);
+// The answer of kCmdStoredFiles: u8 n, n x (u16 transfer code, u8 held, u32 size, u32 CRC-32).
+// Decoding refuses more than kMaxStoredFiles records and anything after them.
+constexpr std::size_t kMaxStoredFiles = 16;
+void EncodeStoredFiles(PayloadWriter& w, const QVector<tagStoredFile>& files);
+bool DecodeStoredFiles(PayloadReader& rd, QVector<tagStoredFile>& files);
 // A valid calendar time (years 2000..2099).
 bool IsValidGCMTime(const tagGCMTime& t);
 

@@ -23,11 +23,7 @@ public:
         m_nPendingTask = 0;
     }
     void BeginMonitoring() override { roads << QStringLiteral("monitor"); }
-    BOOL CheckPlcProgram() override
-    {
-        roads << QStringLiteral("compare");
-        return TRUE;
-    }
+    void ComparePlcProgram() override { roads << QStringLiteral("compare"); }
     void WritePackage() override
     {
         roads << QStringLiteral("package");
@@ -96,14 +92,25 @@ TEST_F(CompileRoads, CompletionContinuesThePendingTask)
         EXPECT_TRUE(app->IsProjectOpen());
     }
     frame->m_nOnlineModify = 0;
-    // A failed compile with the files of an earlier one: they go only when the user says so to the
-    // question that names the errors (No is its default).
+    // A failed compile with the files of an earlier compile of this project (its record beside
+    // them): they go only when the user says so to the question that names the errors (No is its
+    // default). Files without that record are no earlier compile of this project: nothing is asked
+    // and nothing goes.
     const QString release = app->GetDataManageCenter()->GetProjectPath() + QStringLiteral("/Release");
     ASSERT_TRUE(QDir().mkpath(release));
     QFile ucd(release + QStringLiteral("/PLCAPP.UCD"));
     ASSERT_TRUE(ucd.open(QIODevice::WriteOnly));
     ucd.close();
     CErrorCenter::Instance()->ClearMessage(emPageCompile);
+    (*prompt)->Clear();
+    frame->m_nPendingTask = emTaskDownload;
+    Frame()->roads.clear();
+    SendMessage(frame->GetSafeHwnd(), WM_COMPILE_DONE, emCmpProject, 1);
+    EXPECT_TRUE((*prompt)->Ids().empty());
+    EXPECT_TRUE(Frame()->roads.isEmpty());
+    tagCompileRecord record = compilerecord::Start(frame->ProjectNow());
+    record.outputs = compilerecord::DigestOutputs(release);
+    ASSERT_TRUE(compilerecord::Write(frame->ProjectNow().folder, record));
     for (const auto& [answer, road] : {std::pair{0, ""}, std::pair{int(IDNO), ""}, std::pair{int(IDYES), "download"}}) {
         (*prompt)->Clear();
         if (answer)

@@ -532,3 +532,57 @@ TEST_F(ForceFixture, BatchDialogRowsAreTickedByMouseAndSpace)
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(Entries(*sent[0].map), (QStringList{"D6=2"}));
 }
+
+// Force and Write used by keys alone: Enter on the grid's last row presses OK, a value typed in
+// a cell is taken by the first Enter, Tab past the last cell and Ctrl+Tab from any cell reach the
+// buttons.
+TEST_F(ForceFixture, ForceAndWriteAreConfirmedByKeys)
+{
+    {
+        auto input = Input({Elem("X4", emGCMDataBool, "ON")});
+        CDebugDlg dlg(CDebugModel::emForce, input.get(), nullptr, Env());
+        dlg.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+        dlg.Grid()->setFocus();
+        QTest::keyClick(dlg.Grid(), Qt::Key_Return);
+        ASSERT_EQ(sent.size(), 1u) << "Enter on the only row confirms the force";
+        EXPECT_TRUE(Entries(*sent[0].map).join(u',').contains(QStringLiteral("X4="))) << Entries(*sent[0].map).join(u',').toStdString();
+        EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    }
+    sent.clear();
+    auto input = Input({Elem("D5", emGCMDataInt, "1"), Elem("D6", emGCMDataInt, "2")});
+    CDebugDlg dlg(CDebugModel::emWrite, input.get(), nullptr, Env());
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    CFlexGrid* grid = dlg.Grid();
+    CFlexGridModel& g = grid->Grid();
+    grid->setFocus();
+    g.SetRowCol(1, CDebugModel::colValue);
+    // Enter on the first row moves down; typing opens the cell, Enter takes the value and stays.
+    QTest::keyClick(grid, Qt::Key_Return);
+    EXPECT_EQ(g.Row(), 2);
+    QTest::keyClick(grid, Qt::Key_7);
+    ASSERT_TRUE(g.IsEditing());
+    QTest::keyClick(grid->EditorWidget(), Qt::Key_7);
+    QTest::keyClick(grid->EditorWidget(), Qt::Key_Return);
+    EXPECT_FALSE(g.IsEditing());
+    EXPECT_TRUE(sent.empty()) << "the Enter that takes a typed value does not confirm yet";
+    EXPECT_EQ(g.TextMatrix(2, CDebugModel::colValue), QStringLiteral("77"));
+    // Ctrl+Tab from a middle cell and Tab past the last cell both reach the buttons.
+    g.SetRowCol(1, CDebugModel::colValue);
+    QTest::keyClick(grid, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_FALSE(grid->hasFocus()) << "Ctrl+Tab leaves the grid";
+    grid->setFocus();
+    g.SetRowCol(g.Rows() - 1, g.Cols() - 1);
+    for (int i = 0; i < 2 * g.Cols() && grid->hasFocus(); ++i)
+        QTest::keyClick(grid, Qt::Key_Tab);
+    auto* button = qobject_cast<QPushButton*>(QApplication::focusWidget());
+    ASSERT_TRUE(button) << "Tab past the last cell reaches a button";
+    QPushButton* ok = testutil::ButtonNamed(&dlg, dlgtext::T("确定"));
+    if (button != ok)
+        QTest::keyClick(button, Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_EQ(QApplication::focusWidget(), ok);
+    QTest::keyClick(ok, Qt::Key_Space);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(Entries(*sent[0].map), (QStringList{"D5=1", "D6=77"}));
+}

@@ -69,6 +69,11 @@ TEST_F(TransferRules, DownloadDialogOffersWhatTheReleaseFolderHolds)
     next.Init(dir.filePath(QStringLiteral("Release")), true);
     EXPECT_EQ(next.m_nUploadPermission, 1);
     EXPECT_EQ(next.m_nClearAfterDown, 0);
+    // Forbidding uploads is the project's choice: another project's dialog starts by allowing them.
+    QTemporaryDir other;
+    CDownLoadModel elsewhere;
+    elsewhere.Init(other.filePath(QStringLiteral("Release")), true);
+    EXPECT_EQ(elsewhere.m_nUploadPermission, 0);
     EXPECT_TRUE(next.m_bProgram && next.m_bGvt && next.m_bDataBlock && next.m_bSysBlock);
     // The global variables go with the program.
     next.SetProgram(false);

@@ -18,6 +18,9 @@ enum : UINT {
     WM_TRANSFER_FILE_DONE = 1130,
     WM_LD_RESTORE_MARGIN = 1132,
     WM_TRANSFER_PROGRESS = 1133,
+    // To a ladder view before a compile's save: the ladder laid out for its window, as a step
+    // the user can take back (the save may fail).
+    WM_LD_LAYOUT_AS_STEP = 1135,
     WM_FIND_REPLACE = 1224,
     WM_COMM_RESULT = 1226,
     WM_FORCE_RESULT = 1227,

@@ -174,6 +174,7 @@ QString g_PromptFileDialog(CFileDialogRequest request)
 }
 
 void AfxNotice(UINT stringId, UINT flags) { g_PromptService().Notice(g_LoadString(stringId), Caption(), flags, stringId); }
+void AfxNotice(const QString& text, UINT stringId, UINT flags) { g_PromptService().Notice(text, Caption(), flags, stringId); }
 
 void AfxWithdrawNotice(UINT stringId) { g_PromptService().WithdrawNotice(stringId); }
 

@@ -52,6 +52,8 @@ IPromptService& g_PromptService();
 int AfxMessageBox(UINT stringId, UINT flags = MB_OK);
 int AfxMessageBox(const QString& text, UINT flags = MB_OK, UINT stringId = 0);
 void AfxNotice(UINT stringId, UINT flags = MB_OK | MB_ICONINFORMATION);
+// A notice of a text made from that string (its arguments filled in); the id names the notice.
+void AfxNotice(const QString& text, UINT stringId, UINT flags = MB_OK | MB_ICONINFORMATION);
 void AfxWithdrawNotice(UINT stringId);
 QString g_PromptOpenFile(const QString& title, const QString& filter, const QString& initialPath = {});
 // The same for several files at once (an import); empty when cancelled.

@@ -127,8 +127,9 @@ public:
     virtual bool IsOnlineModify() const = 0;
     // Holds the monitoring cycle while a dialog talks to the controller itself.
     virtual void SetMonitorPaused(bool paused) = 0;
-    // Commits the value typed into the field that has the focus, wherever it is in the window.
-    virtual void CommitActiveEdit() = 0;
+    // Commits the value typed into the field that has the focus, wherever it is in the window,
+    // and the texts kept in windows behind; false after the box that says which was refused.
+    virtual bool CommitActiveEdit() = 0;
     // The EtherCAT axis and axis-group documents show the master's settings anew.
     virtual void RefreshAxisDocuments() = 0;
     // The local variables of a program open in a window, as typed there (saved or not); null

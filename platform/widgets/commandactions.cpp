@@ -227,7 +227,10 @@ bool CCommandActions::eventFilter(QObject* watched, QEvent* event)
     // The command's state is taken now, not as the last idle refresh left it: a key typed right
     // after what enables it (Ctrl+V straight after Ctrl+C) runs it, and one typed right after
     // what greys it does not.
-    if (QAction* action = Find(id))
+    if (QAction* action = Find(id)) {
         Update(action);
+        if (!action->isEnabled() && m_greyedKey)
+            m_greyedKey(id);
+    }
     return QObject::eventFilter(watched, event);
 }

@@ -54,6 +54,10 @@ public:
     // widget gets it as a key press (its own handling runs, or none) and the command does not.
     using FocusKeyGate = std::function<bool(QWidget* focus, UINT id)>;
     void SetFocusKeyGate(FocusKeyGate gate);
+    // Called with the command whose shortcut was typed while the command is greyed (the key
+    // then does nothing), so that the window can say why.
+    using GreyedKeyHandler = std::function<void(UINT id)>;
+    void SetGreyedKeyHandler(GreyedKeyHandler handler) { m_greyedKey = std::move(handler); }
     // The command whose shortcut the key is, 0 when none.
     UINT CommandOfKey(const QKeyCombination& key) const;
 
@@ -74,4 +78,5 @@ private:
     int m_nRunning = 0;
     QList<QPointer<QMenu>> m_retired;
     FocusKeyGate m_focusKeyGate;
+    GreyedKeyHandler m_greyedKey;
 };

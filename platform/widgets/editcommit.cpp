@@ -38,15 +38,18 @@ bool g_HasTypedEdit(QWidget* within)
     return edit && edit->isModified();
 }
 
-void g_CommitPendingEdits(QWidget* within)
+QStringList g_CommitPendingEdits(QWidget* within)
 {
+    QStringList refused;
     if (!within)
-        return;
+        return refused;
     // Entering one text may open a dialog or change the windows: each is looked at as it stands.
     QList<QPointer<QWidget>> all{within};
     for (QWidget* w : within->findChildren<QWidget*>())
         all << w;
     for (const QPointer<QWidget>& w : all)
         if (auto* pending = w ? dynamic_cast<IPendingEdit*>(w.data()) : nullptr)
-            pending->CommitPendingEdit();
+            if (const QString why = pending->CommitPendingEdit(); !why.isEmpty())
+                refused << why;
+    return refused;
 }

@@ -3,6 +3,9 @@
 // closes, the field that has the keyboard focus is committed as if the focus had left it. A page
 // whose fields commit on leaving them implements IEditCommitter; an item view's open cell editor
 // is committed as with Enter.
+#include <QString>
+#include <QStringList>
+
 class QWidget;
 
 class IEditCommitter {
@@ -14,11 +17,13 @@ public:
 
 // A window that keeps typed text while the focus is elsewhere (the ladder's entry box waits in a
 // ladder behind another document until its ladder is in front again) enters it when the program
-// saves, compiles, downloads or closes, as Enter would.
+// saves, compiles, downloads or closes, as Enter would. A text it refuses stays; the refusal
+// comes back as the sentence the user is shown (naming the window, the text and why), and the
+// command that asked ends there.
 class IPendingEdit {
 public:
     virtual ~IPendingEdit() = default;
-    virtual void CommitPendingEdit() = 0;
+    virtual QString CommitPendingEdit() = 0;
 };
 
 // Commits the field that has the keyboard focus when it lies inside `within` (the window itself
@@ -27,5 +32,6 @@ public:
 void g_CommitFocusedEdit(QWidget* within);
 // Whether the focused field inside `within` holds text typed since it was last set.
 bool g_HasTypedEdit(QWidget* within);
-// Enters the text every IPendingEdit inside `within` (the window itself included) keeps.
-void g_CommitPendingEdits(QWidget* within);
+// Enters the text every IPendingEdit inside `within` (the window itself included) keeps; the
+// refusals of the texts that were not entered.
+QStringList g_CommitPendingEdits(QWidget* within);

@@ -304,6 +304,11 @@ void CFlexGrid::MoveCursor(int row, int col, bool extend)
 void CFlexGrid::keyPressEvent(QKeyEvent* event)
 {
     const int shift = ShiftState(event->modifiers());
+    // Ctrl+Tab leaves the grid whatever cell the cursor stands on (Tab moves between the cells).
+    if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) && (shift & 2)) {
+        QAbstractScrollArea::focusNextPrevChild(event->key() == Qt::Key_Tab && !(shift & 1));
+        return;
+    }
     if (m_grid->FireKeyDown(event->key(), shift) == 0)
         return;
     CFlexGridModel& g = *m_grid;
@@ -342,9 +347,9 @@ void CFlexGrid::keyPressEvent(QKeyEvent* event)
         break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        // In a grid the user types into, Enter moves on to the row below and never reaches the
-        // dialog around the grid (whose default button it would press).
-        if (g.Editable() == CFlexGridModel::EditNone)
+        // In a grid the user types into, Enter moves on to the row below; on the last row it has
+        // nowhere to go and reaches the dialog around the grid, whose default button it presses.
+        if (g.Editable() == CFlexGridModel::EditNone || g.Row() + 1 >= g.Rows())
             break;
         MoveCursor(row + 1, col, false);
         return;
@@ -387,40 +392,42 @@ void CFlexGrid::ToggleSelectedChecks()
             g.ToggleCheck(r, col);
 }
 
-void CFlexGrid::TabToCell(bool forward)
+bool CFlexGrid::TabToCell(bool forward)
 {
     // The owner sees the key first (it may add a row past the last, or take the key).
     if (m_grid->FireKeyDown(forward ? Qt::Key_Tab : Qt::Key_Backtab, forward ? 0 : 1) == 0)
-        return;
-    StepToCell(forward);
+        return true;
+    return StepToCell(forward);
 }
 
-void CFlexGrid::StepToCell(bool forward)
+bool CFlexGrid::StepToCell(bool forward)
 {
-    // The next visible cell of the row, and past its last one the first of the next row.
+    // The next visible cell of the row, and past its last one the first of the next row; false
+    // past the last cell (or before the first).
     CFlexGridModel& g = *m_grid;
     if (g.Rows() <= g.FixedRows() || g.Cols() <= g.FixedCols())
-        return;
+        return false;
     int row = std::max(g.Row(), g.FixedRows()), col = std::max(g.Col(), g.FixedCols());
     const int d = forward ? 1 : -1;
     for (int n = 0; n < g.Cols() * 2; ++n) {
         col += d;
         if (col >= g.Cols()) {
             if (row + 1 >= g.Rows())
-                return;
+                return false;
             ++row;
             col = g.FixedCols();
         } else if (col < g.FixedCols()) {
             if (row - 1 < g.FixedRows())
-                return;
+                return false;
             --row;
             col = g.Cols() - 1;
         }
         if (!g.ColHidden(col) && g.ColWidth(col) != 0) {
             MoveCursor(row, col, false);
-            return;
+            return true;
         }
     }
+    return false;
 }
 
 bool CFlexGrid::viewportEvent(QEvent* event)
@@ -440,11 +447,10 @@ bool CFlexGrid::viewportEvent(QEvent* event)
 
 bool CFlexGrid::focusNextPrevChild(bool next)
 {
-    // Tab moves between the cells, as in a spreadsheet.
-    if (hasFocus() && m_grid->Rows() > m_grid->FixedRows() && m_grid->Cols() > m_grid->FixedCols()) {
-        TabToCell(next);
+    // Tab moves between the cells, as in a spreadsheet; past the last cell (Shift+Tab: before
+    // the first) it goes on to the next control, so a dialog's buttons are reached by keys.
+    if (hasFocus() && m_grid->Rows() > m_grid->FixedRows() && m_grid->Cols() > m_grid->FixedCols() && TabToCell(next))
         return true;
-    }
     return QAbstractScrollArea::focusNextPrevChild(next);
 }
 
@@ -487,6 +493,10 @@ void CFlexGrid::mousePressEvent(QMouseEvent* event)
         }
     }
     FireMouse(event, true);
+    // A grid that opens its actions as its menu acts on the cell right-clicked, as the owner of a
+    // menu of its own chooses in its handler.
+    if (event->button() == Qt::RightButton && contextMenuPolicy() == Qt::ActionsContextMenu && row >= 0 && col >= 0)
+        g.SetCursorForMenu(row, col);
     if (event->button() != Qt::LeftButton || row < 0 || col < 0)
         return;
     const bool extend = (event->modifiers() & Qt::ShiftModifier) && g.Row() >= 0;
@@ -733,8 +743,10 @@ bool CFlexGrid::eventFilter(QObject* object, QEvent* event)
         case Qt::Key_Backtab:
             // An accepted edit goes on in the next cell, as the Tab key does outside the editor.
             CommitEditor();
-            if (!g.IsEditing())
-                TabToCell(key->key() == Qt::Key_Tab);
+            if (g.IsEditing())
+                return true;
+            if ((key->modifiers() & Qt::ControlModifier) || !TabToCell(key->key() == Qt::Key_Tab))
+                QAbstractScrollArea::focusNextPrevChild(key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier));
             return true;
         case Qt::Key_Escape:
             g.CancelEdit();

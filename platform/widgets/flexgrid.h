@@ -77,8 +77,8 @@ private:
     void ReportVisible();
     void FireMouse(QMouseEvent* event, bool down);
     void MoveCursor(int row, int col, bool extend);
-    void TabToCell(bool forward);
-    void StepToCell(bool forward);
+    bool TabToCell(bool forward);
+    bool StepToCell(bool forward);
     void ToggleSelectedChecks();
     void TickByMouse(int row, int col, ulong time);
     void EnsureColVisible(int col);

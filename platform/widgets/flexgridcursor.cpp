@@ -107,6 +107,15 @@ bool CFlexGridModel::IsCellSelected(int row, int col) const
     return GetSelection(r1, c1, r2, c2) && row >= r1 && row <= r2 && col >= c1 && col <= c2;
 }
 
+bool CFlexGridModel::SetCursorForMenu(int row, int col)
+{
+    if (row < m_fixedRows || row >= Rows() || col < m_fixedCols || col >= Cols() || IsCellSelected(row, col) ||
+        !SetRowCol(row, col))
+        return false;
+    ShowCell(row, col);
+    return true;
+}
+
 void CFlexGridModel::SetTopRow(int row)
 {
     row = std::clamp(row, std::min(m_fixedRows, std::max(0, Rows() - 1)), std::max(0, Rows() - 1));

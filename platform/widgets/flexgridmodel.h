@@ -265,6 +265,10 @@ public:
     // The selection as an ordered rectangle; false when there is no current cell.
     bool GetSelection(int& row1, int& col1, int& row2, int& col2) const;
     bool IsCellSelected(int row, int col) const;
+    // A right-click on a scrollable cell outside the selection: that cell becomes current (the
+    // selection collapses onto it) and is shown, so that the menu the click opens acts on it. A
+    // click inside the selection keeps it. True when the cursor moved.
+    bool SetCursorForMenu(int row, int col);
     // First scrollable row and column shown after the fixed ones: the grid scrolls by whole rows
     // and columns while the fixed rows and columns stay in place.
     int TopRow() const { return m_topRow; }

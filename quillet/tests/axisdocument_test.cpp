@@ -1,7 +1,8 @@
 // An axis document of an NX60 project in the shown main window, opened from the project tree: its
 // pages' edits mark the document and its tab, Ctrl+Z and Ctrl+Y take them back and again wherever
 // the focus is on the page, choosing another device asks before the drive objects go, and a gear
-// ratio no record holds is refused naming its field.
+// ratio no record holds is refused naming its field. A slave document whose description file no
+// longer describes it says why and keeps what the project saved.
 #include "app/panes/projecttreeview.h"
 #include "app/panes/workspacebar.h"
 #include "app/project/projcenter.h"
@@ -10,16 +11,23 @@
 #include "config/ethercat/devlib/devlibdlg.h"
 #include "config/ethercat/document/ecatcontrols.h"
 #include "config/ethercat/document/ethercatdocs.h"
+#include "config/ethercat/slave/processdatapages.h"
 #include "config/ethercat/tree/ethercattree.h"
+#include "extlib/fieldbus/esilibrary.h"
 #include "extlib/gorlen/sysblockinfo.h"
 #include "platform/widgets/modalrunner.h"
 #include "quillet/tests/windowfixture.h"
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidgetItemIterator>
 
 namespace {
 
@@ -30,8 +38,9 @@ struct AxisDocument : quillettest::WindowFixture {
         auto* bar = qobject_cast<CWorkspaceBar*>(frame->GetPane(ID_VIEW_WORKSPACEBAR));
         return bar ? bar->GetTree() : nullptr;
     }
-    // The shipped drive from the tree's device library and Axis0 from the tree's command, saved.
-    void SetUpDriveAndAxis()
+    // The shipped drive from the tree's device library and Axis0 from the tree's command, saved;
+    // with imported, the drive of that file, imported in the library first.
+    void SetUpDriveAndAxis(const QString& imported = {})
     {
         ASSERT_TRUE(NewProjectIn(0, QStringLiteral("NX60")));
         auto* section = Tree()->FindSection<CEtherCATTreeSection>();
@@ -41,8 +50,12 @@ struct AxisDocument : quillettest::WindowFixture {
             if (!dlg)
                 return int(QDialog::Rejected);
             CEcatDevLibModel& lib = dlg->Model();
+            if (!imported.isEmpty()) {
+                EXPECT_TRUE(lib.Import(imported));
+            }
+            const QString file = imported.isEmpty() ? QStringLiteral("TS402E.xml") : QFileInfo(imported).fileName();
             for (std::size_t i = 0; i < lib.Library().size(); ++i)
-                if (lib.Library()[i].m_strEsiFile == QLatin1String("TS402E.xml")) {
+                if (lib.Library()[i].m_strEsiFile == file) {
                     EXPECT_TRUE(lib.AddDevice(int(i)));
                     break;
                 }
@@ -144,20 +157,41 @@ TEST_F(AxisDocument, EditsMarkTheTabUndoAndRedoAndADeviceChangeAsksFirst)
     Press(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(Master().m_arrAxis[0], mapped);
 
-    // The gear numerator typed on the unit page: 70000 is refused naming the field and the edit
-    // keeps 7000; the keys typed into the edit are one step, undone from the edit itself.
+    // The gear numerator typed on the unit page: 70000 is refused naming the field, and the edit
+    // and the axis keep the numerator they had before the typing (not 7000, what the keys before
+    // the last one stored); the refused keys leave no step to undo.
     auto* unit = ShowPage<CAxisUnitDlg>(view, ecatdoc::pgAxisUnit);
     ASSERT_TRUE(unit);
     QLineEdit* numerator = unit->Edit(2);
     QTest::mouseClick(numerator, Qt::LeftButton);
     numerator->selectAll();
     (*prompt)->Clear();
+    const bool couldUndo = static_cast<CEtherCATDoc*>(doc)->CanUndo();
     QTest::keyClicks(numerator, QStringLiteral("70000"));
+    QTest::keyClick(numerator, Qt::Key_Tab);
     ASSERT_EQ((*prompt)->Records().size(), 1u);
     EXPECT_EQ((*prompt)->Records()[0].text, QStringLiteral("齿轮比分子：请输入一个在1和65535之间的整数"));
-    EXPECT_EQ(numerator->text(), QStringLiteral("7000"));
-    EXPECT_EQ(Master().m_arrAxis[0].m_wGearNum, 7000);
-    EXPECT_EQ(QApplication::focusWidget(), numerator);
+    EXPECT_EQ(numerator->text(), QString::number(mapped.m_wGearNum));
+    EXPECT_EQ(Master().m_arrAxis[0], mapped);
+    EXPECT_EQ(static_cast<CEtherCATDoc*>(doc)->CanUndo(), couldUndo);
+    // A numerator typed after the refusal is stored as typed and is one step; a denominator of 0
+    // is kept as 1, and the edit says so at once.
+    QTest::mouseClick(numerator, Qt::LeftButton);
+    numerator->selectAll();
+    QTest::keyClicks(numerator, QStringLiteral("6500"));
+    EXPECT_EQ(Master().m_arrAxis[0].m_wGearNum, 6500);
+    QLineEdit* denominator = unit->Edit(3);
+    QTest::mouseClick(denominator, Qt::LeftButton);
+    denominator->selectAll();
+    QTest::keyClicks(denominator, QStringLiteral("0"));
+    EXPECT_EQ(denominator->text(), QStringLiteral("1"));
+    EXPECT_EQ(Master().m_arrAxis[0].m_wGearDen, 1);
+    QTest::keyClicks(denominator, QStringLiteral("4"));
+    EXPECT_EQ(denominator->text(), QStringLiteral("4")) << "the next key replaces the 1 shown";
+    EXPECT_EQ(Master().m_arrAxis[0].m_wGearDen, 4);
+    QTest::mouseClick(numerator, Qt::LeftButton);
+    Press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Master().m_arrAxis[0].m_wGearDen, mapped.m_wGearDen);
     Press(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(Master().m_arrAxis[0].m_wGearNum, mapped.m_wGearNum);
     EXPECT_EQ(numerator->text(), QString::number(mapped.m_wGearNum));
@@ -168,4 +202,140 @@ TEST_F(AxisDocument, EditsMarkTheTabUndoAndRedoAndADeviceChangeAsksFirst)
     EXPECT_EQ(Master().m_arrAxis[0], opened);
     EXPECT_FALSE(doc->IsModified());
     EXPECT_FALSE(TabTitle().contains(u'*')) << TabTitle().toStdString();
+}
+
+// The shipped drive's description with another product code: another device of the same file.
+QByteArray OtherDrive()
+{
+    QFile shipped(QDir(g_EsiShippedFolder()).filePath(QStringLiteral("TS402E.xml")));
+    if (!shipped.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray other = shipped.readAll();
+    other.replace("ProductCode=\"#x00010402\"", "ProductCode=\"#x00010499\"");
+    return other;
+}
+
+// Brings a description through the device library's "导入配置" (answers queued in the prompt
+// first), then opens the slave's node with a double click: the boxes shown on opening (those of
+// the import in *asked).
+QStringList ImportAndOpenSlave(AxisDocument& t, const QString& file, QStringList* asked = nullptr)
+{
+    auto* section = t.Tree()->FindSection<CEtherCATTreeSection>();
+    EXPECT_TRUE(section);
+    if (!section)
+        return {};
+    {
+        CScopedModalRunner runner([&](QDialog& d) {
+            for (QPushButton* b : d.findChildren<QPushButton*>())
+                if (b->text() == g_DialogText(QStringLiteral("导入配置"))) {
+                    (*t.prompt)->AnswerFile(file);
+                    QTest::mouseClick(b, Qt::LeftButton);
+                }
+            return int(QDialog::Accepted);
+        });
+        t.Tree()->SelectItem(section->SlaveNode());
+        t.Tree()->OnCmdMsg(ID_ETHERCAT_ADD_DEVICE);
+    }
+    t.Settle();
+    if (asked)
+        for (const auto& r : (*t.prompt)->Records())
+            if (!r.isFile)
+                *asked << r.text;
+    (*t.prompt)->Clear();
+    CTreeCtrlView* tree = t.TreeView();
+    QTreeWidgetItem* node = nullptr;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        if ((*it)->text(0).startsWith(QLatin1String("0 - ")))
+            node = *it;
+    EXPECT_TRUE(node);
+    if (!node)
+        return {};
+    tree->scrollToItem(node);
+    testutil::DoubleClick(tree->viewport(), tree->visualItemRect(node).center());
+    t.Settle();
+    QStringList boxes;
+    for (const auto& r : (*t.prompt)->Records())
+        if (!r.isFile)
+            boxes << r.text;
+    return boxes;
+}
+
+// A user's file named like the installed drive's, describing another device: the import names
+// the installed file it hides before copying, and the slave made from the installed file keeps
+// it: it opens with no box, its description and the PDOs the project saved.
+TEST_F(AxisDocument, AFileNamedLikeTheInstalledDriveAsksAndTheSlaveKeepsItsOwn)
+{
+    ASSERT_NO_FATAL_FAILURE(SetUpDriveAndAxis());
+    const tagEtherCATSlave saved = Master().m_arrSlave[0];
+    ASSERT_EQ(saved.m_strEsiFile, QStringLiteral("TS402E.xml"));
+    ASSERT_FALSE(saved.m_arrOutputPdo.empty());
+    QTemporaryDir from;
+    QFile file(from.filePath(QStringLiteral("TS402E.xml")));
+    const QByteArray other = OtherDrive();
+    ASSERT_TRUE(other.contains("#x00010499"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(other);
+    file.close();
+    const QString imported = QDir(g_EsiUserFolder()).filePath(QStringLiteral("TS402E.xml"));
+    const auto removeImported = qScopeGuard([&] { QFile::remove(imported); });
+
+    (*prompt)->Answer(IDYES);
+    QStringList asked;
+    const QStringList boxes = ImportAndOpenSlave(*this, file.fileName(), &asked);
+    ASSERT_TRUE(QFile::exists(imported));
+    ASSERT_EQ(asked.size(), 1) << asked.join(" | ").toStdString();
+    EXPECT_TRUE(asked[0].contains(QDir::toNativeSeparators(QDir(g_EsiShippedFolder()).filePath(QStringLiteral("TS402E.xml")))))
+        << asked[0].toStdString();
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(" | ").toStdString();
+
+    auto* view = qobject_cast<CEtherCATView*>(frame->GetActiveView());
+    ASSERT_TRUE(view);
+    EXPECT_TRUE(TabTitle().startsWith(QLatin1String("0 - "))) << TabTitle().toStdString();
+    auto* pdo = ShowPage<CEtherCATSlavePdoDlg>(view, ecatdoc::pgSlavePdo);
+    ASSERT_TRUE(pdo);
+    EXPECT_GT(pdo->List()->rowCount(), 0);
+    EXPECT_EQ(Master().m_arrSlave[0], saved);
+    frame->Router().Route(ID_FILE_SAVE);
+    Settle();
+    EXPECT_EQ(Master().m_arrSlave[0], saved);
+}
+
+// A drive imported under its own name, then that file replaced by one for another device:
+// opening the slave names the file and what it lacks in one box, the tab keeps the slave's name
+// and its process data show the PDOs the project saved (which stay saved so).
+TEST_F(AxisDocument, ASlaveWhoseFileNoLongerDescribesItSaysWhyAndKeepsItsPdos)
+{
+    QTemporaryDir from;
+    const QString path = from.filePath(QStringLiteral("MyDrive.xml"));
+    const QString imported = QDir(g_EsiUserFolder()).filePath(QStringLiteral("MyDrive.xml"));
+    const auto removeImported = qScopeGuard([&] { QFile::remove(imported); });
+    ASSERT_TRUE(QFile::copy(QDir(g_EsiShippedFolder()).filePath(QStringLiteral("TS402E.xml")), path));
+    ASSERT_NO_FATAL_FAILURE(SetUpDriveAndAxis(path));
+    const tagEtherCATSlave saved = Master().m_arrSlave[0];
+    ASSERT_EQ(saved.m_strEsiFile, QStringLiteral("MyDrive.xml"));
+    ASSERT_FALSE(saved.m_arrOutputPdo.empty());
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(OtherDrive());
+    file.close();
+    (*prompt)->Answer(IDYES);   // replace the imported file of that name
+    const QStringList boxes = ImportAndOpenSlave(*this, path);
+    ASSERT_EQ(boxes.size(), 1) << boxes.join(" | ").toStdString();
+    EXPECT_TRUE(boxes[0].contains(QStringLiteral("MyDrive.xml"))) << boxes[0].toStdString();
+    EXPECT_TRUE(boxes[0].contains(QStringLiteral("没有这个设备"))) << boxes[0].toStdString();
+    EXPECT_TRUE(boxes[0].contains(QStringLiteral("0x00010402"))) << boxes[0].toStdString();
+    EXPECT_FALSE(boxes[0].contains(g_LoadString(IDS_CONFIG_FILE_MISSING))) << boxes[0].toStdString();
+
+    auto* view = qobject_cast<CEtherCATView*>(frame->GetActiveView());
+    ASSERT_TRUE(view);
+    EXPECT_TRUE(TabTitle().startsWith(QLatin1String("0 - "))) << TabTitle().toStdString();
+    auto* pdo = ShowPage<CEtherCATSlavePdoDlg>(view, ecatdoc::pgSlavePdo);
+    ASSERT_TRUE(pdo);
+    EXPECT_GT(pdo->List()->rowCount(), 0) << "the PDOs the project saved";
+    EXPECT_EQ(Master().m_arrSlave[0], saved);
+    frame->Router().Route(ID_FILE_SAVE);
+    Settle();
+    EXPECT_EQ(Master().m_arrSlave[0].m_arrOutputPdo, saved.m_arrOutputPdo);
+    EXPECT_EQ(Master().m_arrSlave[0].m_arrInputPdo, saved.m_arrInputPdo);
 }

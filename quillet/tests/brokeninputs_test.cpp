@@ -61,7 +61,7 @@ TEST_F(BrokenInputs, ADamagedProjectFileIsNamedWithItsCauseInOneBox)
     const Case cases[] = {
         {"0 bytes", bytes({}), g_FileErrorText(kFileErrEmpty)},
         {"three bytes", bytes(good.left(3)), g_LoadString(IDS_PROJ_ERR_CUT_SHORT)},
-        {"cut in half", bytes(good.left(good.size() / 2)), notProject},
+        {"cut in half", bytes(good.left(good.size() / 2)), g_LoadString(IDS_PROJ_ERR_CUT_SHORT)},
         {"600 random bytes", bytes(random), notProject},
         {"300 MB", [](const QString& p) { projtest::WriteAll(p, {}); ASSERT_TRUE(QFile::resize(p, 300ll << 20)); }, g_FileErrorText(kFileErrTooLarge)},
         {"an XML file that is no project", bytes("<?xml version=\"1.0\"?>\n<html><body>no project</body></html>\n"),

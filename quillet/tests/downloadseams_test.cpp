@@ -112,8 +112,8 @@ struct DownloadSeams : WindowFixture {
 // PLC running, an error put into the subroutine and saved, F8, stop, recompile: the compile finds
 // the error, and before anything is sent the user is asked, with the number of errors, whether the
 // last successful compile's files should go instead; No (the default) sends nothing, and the
-// controller the download stopped is offered to run again; Yes opens the download dialog of
-// those files.
+// controller, which a download stops only right before its transfer, runs on; Yes opens the
+// download dialog of those files.
 TEST_F(DownloadSeams, AFailedCompileAsksBeforeTheLastCompileGoesAndNoSendsNothing)
 {
     LinkToSim("NX40");
@@ -128,8 +128,9 @@ TEST_F(DownloadSeams, AFailedCompileAsksBeforeTheLastCompileGoesAndNoSendsNothin
     EXPECT_EQ(ErrorCodes().size(), 1) << PageTexts();
     ASSERT_FALSE(seen.isEmpty());
     EXPECT_TRUE(Has(seen, RecompileQuestion())) << Said(seen);
-    EXPECT_EQ(seen.mid(seen.indexOf(asked)), (QStringList{asked, RunAgainQuestion()})) << Said(seen);
-    EXPECT_EQ(RunStatePane(), g_RunStateText(0));
+    EXPECT_EQ(seen.mid(seen.indexOf(asked)), QStringList{asked}) << Said(seen);
+    EXPECT_EQ(PlcState(), emGCMStateRun);
+    EXPECT_EQ(RunStatePane(), g_RunStateText(1));
     EXPECT_FALSE(seen.contains(QStringLiteral("CDownLoadDlg"))) << Said(seen);
     EXPECT_FALSE(seen.contains(QStringLiteral("CProgressDlg"))) << Said(seen);
     EXPECT_FALSE(Downloaded()) << frametest::CommPageTexts().join(u'\n').toStdString();
@@ -209,8 +210,9 @@ TEST_F(DownloadSeams, TheRecompileQuestionNamesWhatChangedAndACleanCompileGoesWi
     EXPECT_EQ(notes, QStringList{QString()});
 }
 
-// PLC → 程序比较 after a download: a box says the programs match; after a change compiled again, the
-// box says they differ.
+// PLC → 程序比较 after a download: a box names the parts compared and says they match; after a
+// change of the program (compiled again by the compare) it names the program as the part that
+// differs.
 TEST_F(DownloadSeams, TheProgramCompareSaysWhenTheProgramsMatch)
 {
     LinkToSim("NX40");
@@ -227,13 +229,18 @@ TEST_F(DownloadSeams, TheProgramCompareSaysWhenTheProgramsMatch)
             },
             {});
     };
-    EXPECT_EQ(compare(), QStringList{g_LoadString(64925)});
+    const QString comma = g_GetStringLanguage() == 1033 ? QStringLiteral(", ") : QStringLiteral("、");
+    const QString program = g_DialogText(QStringLiteral("应用程序"));
+    const QString parts = QStringList{program, g_DialogText(QStringLiteral("系统块")), g_DialogText(QStringLiteral("用户数据块"))}.join(comma);
+    EXPECT_EQ(compare(), QStringList{g_FormatString(IDS_COMPARE_SAME, {parts})});
     Write(main, {"LD SM0", "MOV K9 D1", QStringLiteral("CALL %1").arg(sub.strName), "END"});
-    EXPECT_EQ(compare(), QStringList{g_LoadString(62504)});
+    EXPECT_EQ(compare(), QStringList{g_FormatString(IDS_COMPARE_DIFFER, {program, parts})});
 }
 
 // PLC running, F8, the stop question answered: the download then ends without sending anything,
-// by the download dialog's 关闭 or by 取消 in the progress window. The status line says the PLC is
+// by the download dialog's 关闭 or by 取消 in the progress window. Closed in its dialog, the
+// download never stopped the PLC: it runs on and nothing is said. Cancelled in the progress
+// window, it had stopped the PLC right before the transfer: the status line says the PLC is
 // stopped, the communication page says the download stopped it and that nothing in it changed,
 // and the user is offered to run it again: 是 runs it (the status line says so), 否 (the default)
 // leaves it stopped.
@@ -249,7 +256,8 @@ TEST_F(DownloadSeams, ADownloadThatStoppedThePlcAndChangedNothingSaysSoAndOffers
         bool cancelTransfer;  // else the download dialog is closed
         bool runAgain;
     } cases[] = {
-        {"the download dialog closed, run again", false, true},
+        {"the download dialog closed", false, true},
+        {"the transfer cancelled, run again", true, true},
         {"the transfer cancelled, left stopped", true, false},
     };
     for (const auto& c : cases) {
@@ -284,16 +292,21 @@ TEST_F(DownloadSeams, ADownloadThatStoppedThePlcAndChangedNothingSaysSoAndOffers
         });
         ASSERT_FALSE(seen.isEmpty());
         EXPECT_EQ(seen.first(), g_LoadString(62590)) << Said(seen);
+        EXPECT_FALSE(Downloaded());
+        if (!c.cancelTransfer) {
+            EXPECT_EQ(seen, (QStringList{g_LoadString(62590), QStringLiteral("CDownLoadDlg")})) << Said(seen);
+            EXPECT_EQ(PlcState(), emGCMStateRun);
+            EXPECT_EQ(RunStatePane(), g_RunStateText(1));
+            EXPECT_FALSE(frametest::CommPageTexts().contains(g_FormatString(64970, {download})));
+            continue;
+        }
         EXPECT_EQ(Last(seen), RunAgainQuestion()) << Said(seen);
-        EXPECT_EQ(seen.contains(QStringLiteral("CProgressDlg")), c.cancelTransfer) << Said(seen);
+        EXPECT_TRUE(seen.contains(QStringLiteral("CProgressDlg"))) << Said(seen);
         EXPECT_EQ(paneAtOffer, g_RunStateText(0));
         EXPECT_TRUE(linesAtOffer.contains(g_FormatString(64970, {download}))) << linesAtOffer.join(u'\n').toStdString();
         EXPECT_TRUE(linesAtOffer.contains(g_FormatString(64971, {download}))) << linesAtOffer.join(u'\n').toStdString();
-        if (c.cancelTransfer) {
-            EXPECT_TRUE(linesAtOffer.contains(g_FormatString(64980, {download, g_LoadString(64973)})))
-                << linesAtOffer.join(u'\n').toStdString();
-        }
-        EXPECT_FALSE(Downloaded());
+        EXPECT_TRUE(linesAtOffer.contains(g_FormatString(64980, {download, g_LoadString(64973)})))
+            << linesAtOffer.join(u'\n').toStdString();
         EXPECT_EQ(PlcState(), c.runAgain ? emGCMStateRun : emGCMStateStop);
         EXPECT_EQ(RunStatePane(), g_RunStateText(c.runAgain ? 1 : 0));
     }
@@ -383,7 +396,7 @@ TEST_F(BrokenDownload, AControllerThatKeepsTheFilesAsideRunsTheOldProgramAsTheBo
 
 // A controller of an earlier link version took the program's files as they came: the box names
 // what it took, no run is offered for a PLC that now holds a changed program, and 程序比较 says
-// the programs match.
+// the programs match (the program alone: such a controller tells nothing of its other parts).
 TEST_F(BrokenDownload, AControllerThatTookPartOfItIsNamedWithWhatItTook)
 {
     const Seen seen = BreakPartWay("3", true);
@@ -392,7 +405,7 @@ TEST_F(BrokenDownload, AControllerThatTookPartOfItIsNamedWithWhatItTook)
         parts << g_DialogText(QStringLiteral("全局变量表"));
     EXPECT_EQ(seen.report, Failed(g_FormatString(64974, {parts.join(QStringLiteral("、"))})));
     EXPECT_FALSE(seen.offered);
-    EXPECT_EQ(seen.compare, QStringList{g_LoadString(64925)});
+    EXPECT_EQ(seen.compare, QStringList{g_LoadString(IDS_COMPARE_PROGRAM_ONLY)});
     EXPECT_EQ(PlcState(), emGCMStateStop);
 }
 

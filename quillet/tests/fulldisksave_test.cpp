@@ -106,6 +106,42 @@ TEST_F(FullDiskSave, EveryWayOfSavingTheLadderSaysWhichFileWasNotSavedAndKeepsTh
     EXPECT_NE(Bytes(main.strPath), saved.value(main.strPath));
 }
 
+// F7 after a new rung with the disk full: the save's box says why, the compile page says that
+// no compile ran, nothing is written, and Ctrl+Z still takes back the layout F7 made and the rung.
+TEST_F(FullDiskSave, F7ThatCannotSaveSaysNoCompileRanAndEveryEditStaysUndoable)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenMain());
+    ASSERT_NO_FATAL_FAILURE(TypeRung());
+    CtrlS();
+    ASSERT_FALSE(view->GetLDDoc()->IsModified());
+    const QByteArray saved = view->GetLDDoc()->GetLDData()->Snapshot();
+    ASSERT_NO_FATAL_FAILURE(TypeRung());
+    const QMap<QString, QByteArray> files = Files();
+    (*prompt)->Clear();
+    ASSERT_EQ(Action(ID_PLC_COMPILE_ALL)->shortcut(), QKeySequence(Qt::Key_F7));
+    disk.Fill(0);
+    QTest::keyClick(frame->windowHandle(), Qt::Key_F7);
+    Settle();
+    disk.Free();
+    ASSERT_FALSE((*prompt)->Records().empty());
+    EXPECT_TRUE((*prompt)->Records().back().text.contains(g_FileErrorText(Cause()))) << (*prompt)->Records().back().text.toStdString();
+    EXPECT_EQ(frame->m_nPendingTask, 0) << "no compile started";
+    EXPECT_EQ(Files(), files);
+    QStringList page;
+    for (const tagErrorMessage& m : Page())
+        page << m.strText;
+    EXPECT_TRUE(page.contains(g_DialogText(QStringLiteral("未编译：工程没有保存")))) << page.join(u'\n').toStdString();
+    EXPECT_TRUE(view->GetLDDoc()->IsModified());
+
+    view->setFocus();
+    for (int i = 0; i < 8 && view->GetLDDoc()->GetLDData()->Snapshot() != saved; ++i) {
+        ASSERT_TRUE(Action(ID_EDIT_UNDO)->isEnabled()) << "step " << i;
+        QTest::keyClick(frame->windowHandle(), Qt::Key_Z, Qt::ControlModifier);
+        Settle();
+    }
+    EXPECT_EQ(view->GetLDDoc()->GetLDData()->Snapshot(), saved);
+}
+
 // The disk fills in the middle of the save: the program of a long ladder with its local
 // variables is larger than the room left, its cross reference is not. Neither file is replaced.
 TEST_F(FullDiskSave, ADiskThatFillsDuringTheSaveReplacesNeitherTheProgramNorItsCrossReference)

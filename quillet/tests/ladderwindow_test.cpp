@@ -18,6 +18,7 @@
 #include "mainframe/tests/showndialog.h"
 #include "quillet/tests/windowfixture.h"
 #include <QLabel>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -320,6 +321,47 @@ TEST_P(LadderWindowPictures, ANewProject)
     NewProjectLadders();
 }
 
+// A rung copied and pasted twice on END with the keys: the cursor goes on to END after each
+// paste, so the second goes in as the first did; undoing both leaves the cursor and the status
+// bar on END, not below the ladder.
+TEST_F(LadderWindow, ARungPastedTwiceOnEndGoesInTwiceAndUndoLeavesTheCursorOnEnd)
+{
+    ASSERT_TRUE(NewProjectIn(0));
+    const tagFileProp main = Record(emFileLD, emPOUMain);
+    Write(main, {"LD X0", "OUT Y0", "END"});
+    CLDView* view = OpenFocused<CLDView>(main);
+    ASSERT_TRUE(view);
+    const LDElemPtr coil = Element(view, QStringLiteral("OUT Y0"));
+    ASSERT_TRUE(coil);
+    const auto coils = [&] {
+        int n = 0;
+        for (const auto& [key, e] : view->GetLDDoc()->GetLDData()->m_mapElems)
+            n += e->GetWholeInstruction() == QLatin1String("OUT Y0");
+        return n;
+    };
+    QTest::mouseClick(view, Qt::LeftButton, {}, CellPoint(view, 0, 0));
+    QTest::mouseClick(view, Qt::LeftButton, Qt::ShiftModifier, CellPoint(view, 0, coil->m_nCol));
+    QTest::keyClick(frame->windowHandle(), Qt::Key_C, Qt::ControlModifier);
+    QTest::mouseClick(view, Qt::LeftButton, {}, CellPoint(view, 1, 0));
+    (*prompt)->Clear();
+    for (int paste = 1; paste <= 2; ++paste) {
+        QTest::keyClick(frame->windowHandle(), Qt::Key_V, Qt::ControlModifier);
+        Settle();
+        EXPECT_EQ(coils(), 1 + paste) << "paste " << paste;
+        EXPECT_EQ(view->GetCursorModel().GetCursor(), tagCoordinate(1 + paste, 0)) << "on END after paste " << paste;
+    }
+    EXPECT_TRUE((*prompt)->Ids().empty());
+    QLabel* pane = frame->GetStatusPane(ID_INDICATOR_SCRL);
+    ASSERT_TRUE(pane);
+    for (int undo = 0; undo < 2; ++undo)
+        QTest::keyClick(frame->windowHandle(), Qt::Key_Z, Qt::ControlModifier);
+    Settle();
+    EXPECT_EQ(coils(), 1);
+    EXPECT_EQ(view->GetCursorModel().GetCursor().nRow, 1u) << "on END";
+    EXPECT_TRUE(testutil::WaitFor([&] { return pane->text() == view->CursorPositionText(); }, 5000))
+        << "shown: \"" << pane->text().toStdString() << "\"";
+}
+
 // LD X3 and OUT Y3 typed into the ladder of step S20: the ladder's and the chart's titles carry
 // " *" at once, as the save command is offered; Ctrl+S takes both marks away.
 TEST_F(LadderWindow, TypingIntoAStepsLadderMarksItAndItsChartModified)
@@ -353,6 +395,64 @@ TEST_F(LadderWindow, TypingIntoAStepsLadderMarksItAndItsChartModified)
     CtrlS();
     EXPECT_EQ(inner->GetTitle(), ladderTitle);
     EXPECT_EQ(chart->GetTitle(), chartTitle);
+}
+
+// A rung wider than the window typed into step S20's ladder (the cursor goes on to the next row's
+// first cell); the window scrolled sideways with a click on its bar. Both Ctrl+Z and F7 bring the
+// cursor back in sight, and with it the ladder's left rail.
+TEST_F(LadderWindow, UndoAndF7InAStepsLadderScrolledSidewaysBringTheCursorBackInSight)
+{
+    ASSERT_TRUE(NewProjectIn(2));
+    const tagFileProp main = Record(emFileSFC, emPOUMain);
+    ASSERT_NO_FATAL_FAILURE(WriteChart([this](CSFCData& c) { ASSERT_TRUE(sfctest::BuildSampleChart(model, c)); }));
+    auto* chart = qobject_cast<CSFCDoc*>(app->OpenProjectFile(main.nID));
+    ASSERT_TRUE(chart);
+    frame->ActivateDocumentWindow(chart);
+    Settle();
+    CLDDoc* inner = chart->OpenInnerLadderAt(2 * 32);
+    ASSERT_TRUE(inner);
+    frame->ActivateDocumentWindow(inner);
+    Settle();
+    auto* view = qobject_cast<CLDView*>(frame->GetActiveView());
+    ASSERT_TRUE(view);
+    view->setFocus();
+    view->SetCursorCell(tagCoordinate(1, 0), TRUE);
+    ASSERT_NO_FATAL_FAILURE(quillettest::TypeLadderLine(view, QStringLiteral("LD X3")));
+    for (int m = 0; m < 12; ++m)
+        ASSERT_NO_FATAL_FAILURE(quillettest::TypeLadderLine(view, QStringLiteral("AND M%1").arg(m)));
+    ASSERT_NO_FATAL_FAILURE(quillettest::TypeLadderLine(view, QStringLiteral("OUT Y3")));
+    Settle();
+    QScrollBar* bar = nullptr;
+    for (QScrollBar* b : view->findChildren<QScrollBar*>(Qt::FindDirectChildrenOnly))
+        if (b->orientation() == Qt::Horizontal)
+            bar = b;
+    ASSERT_TRUE(bar && bar->maximum() > 0);
+    const auto scrollRight = [&] {
+        QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() - bar->height() - 4, bar->height() / 2));
+        Settle();
+        ASSERT_GT(view->GetScrollX(), 0);
+    };
+    const auto cursorInSight = [&] {
+        const tagLDRect v = view->GetVisibleRect(), c = view->GetCursorModel().GetSelection();
+        return v.left <= c.left && c.right <= v.right;
+    };
+    ASSERT_NO_FATAL_FAILURE(scrollRight());
+    ASSERT_FALSE(cursorInSight());
+    QTest::keyClick(frame->windowHandle(), Qt::Key_Z, Qt::ControlModifier);
+    Settle();
+    EXPECT_EQ(view->GetScrollX(), 0) << "after Ctrl+Z";
+    EXPECT_TRUE(cursorInSight()) << "after Ctrl+Z";
+
+    QTest::keyClick(frame->windowHandle(), Qt::Key_Y, Qt::ControlModifier);
+    Settle();
+    ASSERT_NO_FATAL_FAILURE(scrollRight());
+    QTest::keyClick(frame->windowHandle(), Qt::Key_F7);
+    ASSERT_TRUE(testutil::WaitFor([this] { return frame->m_nPendingTask == 0; }, 120000));
+    Settle();
+    view = qobject_cast<CLDView*>(frame->GetActiveView());
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->GetScrollX(), 0) << "after F7";
+    EXPECT_TRUE(cursorInSight()) << "after F7";
 }
 
 // "LD X7" typed into MAIN's entry box, then a click on SBR_1's tab: SBR_1 comes up in front as

@@ -22,19 +22,6 @@ QByteArray SysBlockBytes(CDataManageCenter& dc)
     return bytes;
 }
 
-// Every file under a folder with its contents.
-std::map<QString, QByteArray> FolderFiles(const QString& folder)
-{
-    std::map<QString, QByteArray> out;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        QFile f(it.next());
-        if (f.open(QIODevice::ReadOnly))
-            out[f.fileName()] = f.readAll();
-    }
-    return out;
-}
-
 QString Comment(CDataManageCenter& dc, const QString& address)
 {
     const CGVTItem* item = dc.GetSysElemList()->FindByAddress(address);

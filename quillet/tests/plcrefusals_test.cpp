@@ -12,6 +12,7 @@
 #include "quillet/tests/shownmodals.h"
 #include "quillet/tests/windowfixture.h"
 #include "sim/tests/nxsimprocess.h"
+#include "resources/quillet_ids.h"
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -81,7 +82,10 @@ TEST_F(PlcRefusals, AFormatTheSystemBlockForbidsSaysSoInABox)
         << Said(seen);
     EXPECT_TRUE(frametest::CommPageTexts().contains(refused.section(u'\n', 0, 0))) << frametest::CommPageTexts().join(u'\n').toStdString();
     EXPECT_EQ(frame->GetStatusPane(ID_INDICATOR_PLC_STATE)->text(), g_RunStateText(0));
-    EXPECT_EQ(Give(ID_PLC_COMPARE, Qt::Key(0)), QStringList{g_LoadString(64925)});
+    // The controller kept every part of the program: the compare finds them all the same.
+    const QStringList compared = Give(ID_PLC_COMPARE, Qt::Key(0));
+    ASSERT_EQ(compared.size(), 1) << Said(compared);
+    EXPECT_TRUE(compared[0].startsWith(g_LoadString(IDS_COMPARE_SAME).section(QStringLiteral("%s"), 0, 0))) << Said(compared);
 }
 
 // Another program holds the serial port of the link (as a monitor does while it is connected).

@@ -20,6 +20,7 @@
 #include "quillet/tests/shownmodals.h"
 #include "quillet/tests/windowfixture.h"
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QHeaderView>
@@ -27,6 +28,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
@@ -60,6 +62,16 @@ struct ProjectCommands : WindowFixture {
     {
         auto* bar = qobject_cast<CWorkspaceBar*>(frame->GetPane(ID_VIEW_WORKSPACEBAR));
         return bar ? bar->GetTree() : nullptr;
+    }
+    // A new ladder project with its interrupt routine selected in the project tree.
+    void SelectInterruptRoutine()
+    {
+        ASSERT_TRUE(NewProjectIn(0));
+        const int routine = Record(emFileLD, emPOUInterrupt).nID;
+        ASSERT_GE(routine, 0);
+        HTREEITEM node = NodeOf(routine);
+        ASSERT_TRUE(node);
+        Tree()->SelectItem(node);
     }
     HTREEITEM NodeOf(int fileId) const
     {
@@ -329,12 +341,7 @@ TEST_F(ProjectCommands, SaveAsWithANameTypedWithoutTheSuffixMakesTheProjectsFold
 // interrupt numbers turns the list's order round, a second click turns it back.
 TEST_F(ProjectCommands, TheInterruptListSortsAtAClickOnItsHeader)
 {
-    ASSERT_TRUE(NewProjectIn(0));
-    const int routine = Record(emFileLD, emPOUInterrupt).nID;
-    ASSERT_GE(routine, 0);
-    HTREEITEM node = NodeOf(routine);
-    ASSERT_TRUE(node);
-    Tree()->SelectItem(node);
+    ASSERT_NO_FATAL_FAILURE(SelectInterruptRoutine());
     QList<QStringList> orders;
     const auto column = [](QTreeWidget* list) {
         QStringList out;
@@ -365,6 +372,42 @@ TEST_F(ProjectCommands, TheInterruptListSortsAtAClickOnItsHeader)
     std::reverse(reversed.begin(), reversed.end());
     EXPECT_EQ(orders[1], reversed);
     EXPECT_EQ(orders[2], orders[0]);
+}
+
+// An interrupt routine's interrupt chosen by keys alone: arrows in the list, Enter for its OK,
+// Tab out of the description to the properties' OK and Enter there store the interrupt.
+TEST_F(ProjectCommands, AnInterruptChosenByTheArrowKeysIsStored)
+{
+    ASSERT_NO_FATAL_FAILURE(SelectInterruptRoutine());
+    QString chosen;
+    ASSERT_TRUE(frametest::RunShownDialog<CFilePropDlg>([&] { Tree()->OnCmdMsg(ID_FILE_PROPERTIES); }, [&](CFilePropDlg& props) {
+        ASSERT_TRUE(frametest::RunShownDialog<CIntListDlg>([&] { frametest::ClickButton(props, QStringLiteral("…")); },
+                                                            [&](CIntListDlg& list) {
+                                                                CSortList* free = list.findChildren<CSortList*>().value(0);
+                                                                ASSERT_TRUE(free);
+                                                                ASSERT_GE(free->topLevelItemCount(), 3);
+                                                                free->setFocus();
+                                                                QTest::keyClick(free, Qt::Key_Down);
+                                                                QTest::keyClick(free, Qt::Key_Down);
+                                                                chosen = free->currentItem()->text(0);
+                                                                QTest::keyClick(free, Qt::Key_Return);
+                                                            }));
+        ASSERT_NE(chosen, QStringLiteral("-1"));
+        auto* desc = props.findChild<QPlainTextEdit*>();
+        ASSERT_TRUE(desc);
+        props.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&props));
+        desc->setFocus();
+        QTest::keyClicks(desc, QStringLiteral("timed"));
+        QTest::keyClick(desc, Qt::Key_Tab);
+        auto* ok = qobject_cast<QPushButton*>(QApplication::focusWidget());
+        ASSERT_TRUE(ok) << "Tab leaves the description for the buttons";
+        EXPECT_EQ(desc->toPlainText(), QStringLiteral("timed"));
+        QTest::keyClick(ok, Qt::Key_Return);
+    }));
+    const tagFileProp stored = Record(emFileLD, emPOUInterrupt);
+    EXPECT_EQ(QString::number(stored.nNumber), chosen);
+    EXPECT_EQ(stored.strDesc, QStringLiteral("timed"));
 }
 
 // The module list in front puts the module tree into the instruction pane; once the project is
@@ -402,6 +445,21 @@ TEST_F(ProjectCommands, CloseProjectIsGreyedWhileMonitoringAndSaysWhy)
     const QString why = g_DialogText(QStringLiteral("监控中不可用：请先停止监控（F9）"));
     EXPECT_TRUE(testutil::WaitFor([&] { return CMainFrame::GreyedPrompt(Action(ID_PROJECT_CLOSE)).contains(why); }, 5000))
         << CMainFrame::GreyedPrompt(Action(ID_PROJECT_CLOSE)).toStdString();
+    // The project node's menu in the tree, opened with a right click, greys it as well.
+    QTreeWidget* treeView = TreeView();
+    ASSERT_TRUE(treeView && treeView->topLevelItemCount() > 0);
+    const QPoint at = treeView->visualItemRect(treeView->topLevelItem(0)).center();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, treeView->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(treeView->viewport(), &click);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_TRUE(menu);
+    QAction* close = nullptr;
+    for (QAction* a : menu->actions())
+        if (CCommandActions::CommandId(a) == ID_PROJECT_CLOSE)
+            close = a;
+    ASSERT_TRUE(close);
+    EXPECT_FALSE(close->isEnabled());
+    frametest::CloseMenus();
     EXPECT_TRUE(app->IsProjectOpen());
     ASSERT_TRUE(Run(ID_PLC_MONITOR));
     ASSERT_FALSE(frame->IsMonitoring());

@@ -24,7 +24,10 @@
 #include "platform/widgets/modalrunner.h"
 #include "sim/tests/nxsimprocess.h"
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <gtest/gtest.h>
+#include <map>
 
 void g_RegisterModules(CStrovikApp& app);
 
@@ -318,6 +321,19 @@ struct SimProjectFixture : ProjectFixture {
         ProjectFixture::TearDown();
     }
 };
+
+// Every file under a folder (hidden ones too) with its contents.
+inline std::map<QString, QByteArray> FolderFiles(const QString& folder)
+{
+    std::map<QString, QByteArray> out;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile f(it.next());
+        if (f.open(QIODevice::ReadOnly))
+            out[f.fileName()] = f.readAll();
+    }
+    return out;
+}
 
 // Writes a widget's picture as folder/name.png (name-200.png at twice the scale); nothing without
 // a folder.

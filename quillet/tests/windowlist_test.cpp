@@ -6,6 +6,8 @@
 #include "editors/ld/ldview.h"
 #include "mainframe/tests/showndialog.h"
 #include "quillet/tests/windowfixture.h"
+#include "resources/icons/iconset.h"
+#include <QImage>
 #include <QListWidget>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -68,7 +70,8 @@ TEST_F(WindowList, TheWindowListClosesSavesAndActivatesTheChosenWindows)
     ASSERT_TRUE(Open(table.nID));
 
     QString title;
-    QStringList shown, afterClose;
+    QStringList shown, afterClose, afterSave;
+    QImage tableIcon;
     bool saveOffered = false;
     CScopedModalRunner runner([&](QDialog& d) {
         auto* dlg = qobject_cast<CWindowsDlg*>(&d);
@@ -89,6 +92,10 @@ TEST_F(WindowList, TheWindowListClosesSavesAndActivatesTheChosenWindows)
         // SBR_1 saved from the list, then brought to the front.
         saveOffered = dlg->SaveButton()->isEnabled();
         QTest::mouseClick(dlg->SaveButton(), Qt::LeftButton);
+        afterSave = Rows(*dlg);
+        // Each row has the icon of its node in the project tree, the monitor table's too.
+        if (QListWidgetItem* row = Row(*dlg, table.strName))
+            tableIcon = row->icon().pixmap(16, 16).toImage();
         QTest::mouseClick(dlg->ActivateButton(), Qt::LeftButton);
         return d.result();
     });
@@ -104,6 +111,8 @@ TEST_F(WindowList, TheWindowListClosesSavesAndActivatesTheChosenWindows)
     EXPECT_EQ((*prompt)->Ids(), std::vector<UINT>{AFX_IDP_ASK_TO_SAVE}) << "only the modified window asked";
     EXPECT_TRUE(saveOffered);
     EXPECT_FALSE(ladder->GetLDDoc()->IsModified()) << "Save saved the chosen window's program";
+    EXPECT_TRUE(afterSave.contains(sbr.strName) && !afterSave.contains(sbrTitle)) << afterSave.join(u',').toStdString();
+    EXPECT_EQ(tableIcon, g_ProjectTreeIcon(8).pixmap(16, 16).toImage());
     EXPECT_EQ(frame->GetActiveView(), ladder);
     EXPECT_FALSE(Titles().contains(main.strName));
 }

@@ -424,7 +424,7 @@ void CNxController::FillInfo(tagGCMInfo& info) const
 CNxController::Request CNxController::RequestOf(std::uint16_t cmd)
 {
     static const auto table = [] {
-        std::array<Request, kCmdXferSet + 1> t{};
+        std::array<Request, kCmdStoredFiles + 1> t{};
         t[kCmdHello] = &CNxController::Hello;
         t[kCmdGetState] = &CNxController::GetState;
         t[kCmdGetInfo] = &CNxController::GetInfo;
@@ -459,6 +459,7 @@ CNxController::Request CNxController::RequestOf(std::uint16_t cmd)
         t[kCmdWatchReadPacked] = &CNxController::WatchReadPacked;
         t[kCmdXferStatus] = &CNxController::XferStatus;
         t[kCmdXferSet] = &CNxController::XferSet;
+        t[kCmdStoredFiles] = &CNxController::StoredFiles;
         return t;
     }();
     return cmd < table.size() ? table[cmd] : nullptr;
@@ -609,6 +610,29 @@ std::uint16_t CNxController::ProgramValidate(NxSession&, PayloadReader&, Payload
     c.wProgramCRC = Crc16Ccitt(reinterpret_cast<const std::uint8_t*>(u.constData()), static_cast<std::size_t>(u.size()));
     c.dwProgramSize = static_cast<std::uint32_t>(u.size());
     EncodeProgramCheck(w, c);
+    return kResOk;
+}
+
+std::uint16_t CNxController::StoredFiles(NxSession& s, PayloadReader& rd, PayloadWriter& w)
+{
+    if (s.peerVersion < kLinkVersionStoredFiles || m_linkVersion < kLinkVersionStoredFiles || !rd.AtEnd())
+        return kResBadRequest;
+    // What a download sends, by its transfer code: what the controller uses now, never a file of
+    // a set not applied yet.
+    static const int codes[] = {emCmdDownloadUCode, emCmdDownloadPOU,       emCmdDownloadGVT,
+                                emCmdDownloadSysBlock, emCmdDownloadDataBlock, emCmdDownloadDatBlock};
+    QVector<tagStoredFile> files;
+    for (const int code : codes) {
+        const int slot = SlotOfCode(code);
+        tagStoredFile f;
+        f.wCode = std::uint16_t(code);
+        f.bHeld = m_store.Has(slot);
+        const QByteArray bytes = f.bHeld ? m_store.File(slot) : QByteArray();
+        f.dwSize = std::uint32_t(bytes.size());
+        f.dwCrc32 = Crc32(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size()));
+        files << f;
+    }
+    EncodeStoredFiles(w, files);
     return kResOk;
 }
 

@@ -234,6 +234,11 @@ private:
     std::uint16_t PwdSet(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
     std::uint16_t CheckBuffer(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
     std::uint16_t ProgramValidate(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
+    // The size and CRC-32 of each of the project's stored files (link version 5).
+    std::uint16_t StoredFiles(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
+    // A result as the session's peer knows it: the refusals that name their cause are the
+    // plain refusal to a peer of a link version before them.
+    std::uint16_t ForPeer(const NxSession& s, std::uint16_t status) const;
     std::uint16_t XferBegin(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
     std::uint16_t XferBlock(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
     std::uint16_t XferEnd(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);

@@ -25,6 +25,14 @@ bool TakesWhileRunning(const NxModel& model, bool online, int code)
 }
 }  // namespace
 
+std::uint16_t CNxController::ForPeer(const NxSession& s, std::uint16_t status) const
+{
+    // The refusals that name their cause came with link version 5: an earlier peer knows them
+    // as the refusal they were before.
+    const bool knows = s.peerVersion >= kLinkVersionStoredFiles && m_linkVersion >= kLinkVersionStoredFiles;
+    return !knows && (status == kResUploadForbidden || status == kResOtherModel) ? std::uint16_t(kResError) : status;
+}
+
 // ---- single commands -----------------------------------------------------------------------
 
 std::uint16_t CNxController::Single(NxSession& s, int code, const PayloadReader& request, PayloadWriter& w)
@@ -145,7 +153,7 @@ std::uint16_t CNxController::XferBlock(NxSession& s, PayloadReader& rd, PayloadW
 
 std::uint16_t CNxController::XferEnd(NxSession& s, PayloadReader&, PayloadWriter& w)
 {
-    CNxDownloadCheck::Job job{s.id, {}};
+    CNxDownloadCheck::Job job{s.id, {}, m_model->code};
     const std::uint16_t st = m_transfers.EndDownload(s, job.file);
     if (st != kResOk)
         return st;
@@ -159,7 +167,7 @@ std::uint16_t CNxController::XferEnd(NxSession& s, PayloadReader&, PayloadWriter
         return kResOk;
     }
     CNxDownloadCheck::Result r = CNxDownloadCheck::Check(std::move(job));
-    return TakeOrHold(&s, r);
+    return ForPeer(s, TakeOrHold(&s, r));
 }
 
 std::uint16_t CNxController::XferStatus(NxSession& s, PayloadReader& rd, PayloadWriter& w)
@@ -180,7 +188,7 @@ void CNxController::CollectChecks()
                 owner = s;
         const std::uint16_t st = TakeOrHold(owner, r);
         if (owner)
-            owner->ended = {kXferCheckDone, st};
+            owner->ended = {kXferCheckDone, ForPeer(*owner, st)};
     }
 }
 
@@ -280,7 +288,7 @@ std::uint16_t CNxController::UploadBegin(NxSession& s, PayloadReader& rd, Payloa
     if (!Unlocked(s, 88))
         return kResLocked;
     if (!m_uploadAllowed)
-        return kResError;
+        return ForPeer(s, kResUploadForbidden);
     const int slot = SlotOfCode(code);
     // A controller always holds a configuration: until one is downloaded (or after a clear), the
     // model's own defaults.

@@ -1,9 +1,32 @@
 #include "sim/controller/nxdownloadcheck.h"
+#include "extlib/compiler/ucodefile.h"
 #include "extlib/gorlen/sysblockinfo.h"
+#include "extlib/tavrin/communicater.h"
 #include "extlib/tavrin/protocol.h"
 #include "sim/controller/nxcontroller.h"
+#include <algorithm>
+#include <iterator>
+#include <utility>
 
 using namespace tavrin;
+
+namespace {
+// A project's file made for another model, or in a later form than this controller reads, would
+// be refused by the program's load once it is stored, when the program it replaces is gone
+// already: it is refused here, while the old one still runs. A file without the container of
+// its kind is left to the load, which names what is wrong with it.
+bool MadeForAnother(int code, const QByteArray& data, std::uint16_t model)
+{
+    static const std::pair<int, ucode::EnumFile> kinds[] = {
+        {emCmdDownloadUCode, ucode::emUCD},   {emCmdDownloadPOU, ucode::emPOU},     {emCmdDownloadGVT, ucode::emGVT},
+        {emCmdDownloadSysBlock, ucode::emSSC}, {emCmdDownloadDataBlock, ucode::emDB}, {emCmdDownloadDatBlock, ucode::emDBSource}};
+    const auto* kind = std::find_if(std::begin(kinds), std::end(kinds), [code](const auto& k) { return k.first == code; });
+    ucode::tagFileHead head;
+    if (kind == std::end(kinds) || !ucode::ReadHead(data, head) || head.kind != kind->second)
+        return false;
+    return head.version > ucode::nFormatVersion || head.model != model;
+}
+}  // namespace
 
 CNxDownloadCheck::CNxDownloadCheck(std::function<void()> ready) : m_ready(std::move(ready)), m_thread([this] { Run(); }) {}
 
@@ -60,6 +83,8 @@ CNxDownloadCheck::Result CNxDownloadCheck::Check(Job job)
     const QByteArray& data = job.file.data;
     if (Crc32(reinterpret_cast<const std::uint8_t*>(data.constData()), static_cast<std::size_t>(data.size())) != job.file.crc) {
         r.status = kResFilesDiffer;
+    } else if (MadeForAnother(job.file.code, data, job.model)) {
+        r.status = kResOtherModel;
     } else if (job.file.systemBlock) {
         // A system block whose record does not read is refused; the one stored stays.
         auto info = std::make_shared<tagSysBlockInfo>();

@@ -1,9 +1,10 @@
 #pragma once
 // Checks the files of ended downloads away from the controller's thread, so that the link goes
-// on answering every client while a large file is looked at: the CRC-32 of every file, and for
-// the system block whether its record reads (the record read is handed on, so that the devices
-// take it without reading the file again). One file at a time, in the order they ended: beside
-// the files waiting, memory holds one record being read.
+// on answering every client while a large file is looked at: the CRC-32 of every file, that a
+// project's file was made for the controller's model in a form it reads, and for the system
+// block whether its record reads (the record read is handed on, so that the devices take it
+// without reading the file again). One file at a time, in the order they ended: beside the files
+// waiting, memory holds one record being read.
 #include "sim/link/nxtransfers.h"
 #include <QByteArray>
 #include <condition_variable>
@@ -21,10 +22,13 @@ public:
     struct Job {
         int session = 0;  // the session whose download ended
         CNxTransfers::Ended file;
+        std::uint16_t model = 0;  // the controller's model code
     };
     struct Result {
         Job job;
-        std::uint16_t status = 0;  // the wire result: taken (1), refused (2), differs from its CRC (6)
+        // The wire result: taken (1), refused (2), differs from its CRC (6), made for another
+        // model or in a later form (kResOtherModel, told to a peer of link version 5).
+        std::uint16_t status = 0;
         std::shared_ptr<const tagSysBlockInfo> sysBlock;  // the record of a system block taken
     };
 

@@ -143,9 +143,11 @@ TEST(NxHandler, TheSystemBlocksDownloadTakesWhatTheEnvironmentStores)
 }
 
 namespace {
+// A system block compiled for the NX60 (model code 100), the controller of these tests.
 QByteArray SystemBlockFile(bool sound)
 {
     CRawImage ssc(ucode::emSSC);
+    ssc.m_nModel = 100;
     ssc.m_body = tagSysBlockInfo().GetDownloadImage();
     QByteArray file = ssc.Encode();
     if (!sound)
@@ -342,6 +344,100 @@ TEST(NxHandler, ADownloadSetIsTakenWholeOrNotAtAll)
     EXPECT_EQ(DownloadInSet(old, emCmdDownloadGVT, gvt), kResBadRequest);
     EXPECT_EQ(ApplySet(old, {emCmdDownloadGVT}), kResBadRequest);
     EXPECT_EQ(DownloadInSet(current, emCmdDownloadFPGA, gvt), kResBadRequest);
+}
+
+namespace {
+// A download file in its container: made for the model, in the form version given.
+QByteArray ContainerFile(ucode::EnumFile kind, std::uint32_t model, std::uint16_t version = ucode::nFormatVersion)
+{
+    QByteArray file = ucode::Wrap(kind, model, QByteArray(40, 'b'));
+    file[4] = char(version & 0xFF);
+    file[5] = char(version >> 8);
+    return file;
+}
+}  // namespace
+
+// A project's file made for another model, or in a later form than the controller reads, is
+// refused once it arrived, before anything of it is kept: its set cannot be applied and the files
+// stored (the program that runs) stay. A client of link version 5 hears why; an earlier client, or
+// a controller of an earlier link version, the plain refusal. A file that is no container of its
+// kind is left to the program's load, as before.
+TEST(NxHandler, AFileMadeForAnotherModelIsRefusedBeforeAnythingOfItIsKept)
+{
+    const std::uint32_t nx46 = 90, nx40 = 80;
+    const struct {
+        const char* what;
+        std::uint16_t client, controller;  // link versions
+        int code;
+        QByteArray file;
+        std::uint16_t result;
+    } cases[] = {
+        {"program for another model", kLinkVersion, kLinkVersion, emCmdDownloadUCode, ContainerFile(ucode::emUCD, nx40), kResOtherModel},
+        {"same, earlier client", kLinkVersionDownloadSet, kLinkVersion, emCmdDownloadUCode, ContainerFile(ucode::emUCD, nx40), kResError},
+        {"same, earlier controller", kLinkVersion, kLinkVersionDownloadSet, emCmdDownloadUCode, ContainerFile(ucode::emUCD, nx40), kResError},
+        {"system block for another model", kLinkVersion, kLinkVersion, emCmdDownloadSysBlock, ContainerFile(ucode::emSSC, nx40), kResOtherModel},
+        {"data block of a later form", kLinkVersion, kLinkVersion, emCmdDownloadDataBlock, ContainerFile(ucode::emDB, nx46, 2), kResOtherModel},
+        {"variable table of the model", kLinkVersion, kLinkVersion, emCmdDownloadGVT, ContainerFile(ucode::emGVT, nx46), kResOk},
+        {"bytes of no container", kLinkVersion, kLinkVersion, emCmdDownloadGVT, QByteArray(300, 'g'), kResOk},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CNxController ctl(Model("NX46"));
+        ctl.SetLinkVersion(c.controller);
+        Session s(ctl);
+        ASSERT_EQ(s.Send(kCmdHello, PayloadWriter().U16(c.client).Take()).status, kResOk);
+        const int slot = CNxController::SlotOfCode(c.code);
+        EXPECT_EQ(DownloadInSet(s, c.code, c.file), c.result);
+        EXPECT_EQ(ApplySet(s, {c.code}), c.result == kResOk ? kResOk : kResError);
+        EXPECT_EQ(ctl.StoredFile(slot), c.result == kResOk ? c.file : QByteArray());
+    }
+}
+
+// An upload while the last download forbade uploads is refused with that cause to a client of
+// link version 5, with the plain refusal to an earlier one; allowed again, it goes.
+TEST(NxHandler, AnUploadTheLastDownloadForbadeIsRefusedSayingSo)
+{
+    for (const std::uint16_t version : {kLinkVersion, kLinkVersionDownloadSet}) {
+        SCOPED_TRACE(version);
+        CNxController ctl(Model("NX40"));
+        Session s(ctl);
+        ASSERT_EQ(s.Send(kCmdHello, PayloadWriter().U16(version).Take()).status, kResOk);
+        ASSERT_EQ(s.Check(88, QString()), kResOk);
+        const auto single = [&](int code) { return s.Send(kCmdSingle, PayloadWriter().U16(std::uint16_t(code)).Take()).status; };
+        const auto upload = [&] { return s.Send(kCmdUploadBegin, PayloadWriter().U16(emCmdUploadSysBlock).Take()).status; };
+        ASSERT_EQ(single(emCmdForbidUpload), kResOk);
+        EXPECT_EQ(upload(), version >= kLinkVersionStoredFiles ? kResUploadForbidden : kResError);
+        ASSERT_EQ(single(emCmdAllowUpload), kResOk);
+        EXPECT_EQ(upload(), kResOk);
+    }
+}
+
+// The stored files a compare holds against the project's: each of the project's transfer codes
+// with whether it is held, its size and CRC-32; a file of a set not applied counts for nothing.
+// Asked by a client of an earlier link version, the request is not known.
+TEST(NxHandler, TheStoredFilesAreToldWithTheirSizesAndCheckValues)
+{
+    CNxController ctl(Model("NX60"));
+    Session s(ctl), old(ctl);
+    ASSERT_EQ(s.Send(kCmdHello, PayloadWriter().U16(kLinkVersion).Take()).status, kResOk);
+    ASSERT_EQ(old.Send(kCmdHello, PayloadWriter().U16(kLinkVersionDownloadSet).Take()).status, kResOk);
+    const QByteArray gvt = ContainerFile(ucode::emGVT, 100), pair(700, 'p');
+    ASSERT_EQ(DownloadInSet(s, emCmdDownloadGVT, gvt), kResOk);
+    ASSERT_EQ(ApplySet(s, {emCmdDownloadGVT}), kResOk);
+    ASSERT_EQ(DownloadInSet(s, emCmdDownloadDatBlock, pair), kResOk);  // kept aside, not applied
+    const Frame r = s.Send(kCmdStoredFiles);
+    ASSERT_EQ(r.status, kResOk);
+    PayloadReader rd(r.payload);
+    QVector<tagStoredFile> files;
+    ASSERT_TRUE(DecodeStoredFiles(rd, files));
+    QStringList told;
+    for (const tagStoredFile& f : files)
+        told << QStringLiteral("%1 %2 %3 %4").arg(f.wCode).arg(int(f.bHeld)).arg(f.dwSize).arg(f.dwCrc32, 8, 16, QLatin1Char('0'));
+    const auto crc = [](const QByteArray& b) { return Crc32(reinterpret_cast<const std::uint8_t*>(b.constData()), std::size_t(b.size())); };
+    EXPECT_EQ(told, (QStringList{QStringLiteral("93 0 0 00000000"), QStringLiteral("96 0 0 00000000"),
+                                 QStringLiteral("97 1 %1 %2").arg(gvt.size()).arg(crc(gvt), 8, 16, QLatin1Char('0')),
+                                 QStringLiteral("94 0 0 00000000"), QStringLiteral("95 0 0 00000000"), QStringLiteral("98 0 0 00000000")}));
+    EXPECT_EQ(old.Send(kCmdStoredFiles).status, kResBadRequest);
 }
 
 TEST(NxHandler, ChangingAPasswordLocksTheKindOnEveryConnection)

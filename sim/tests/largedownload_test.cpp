@@ -38,6 +38,7 @@ TEST(NxSimLargeDownload, ASystemBlockOf24MBIsTakenWhileOtherClientsAreAnswered)
     tagSysBlockInfo info;
     info.m_ethercat = largeconfig::EtherCAT(16, 125);
     CRawImage ssc(ucode::emSSC);
+    ssc.m_nModel = 100;  // the NX60 it goes to
     ssc.m_body = info.GetDownloadImage();
     const QByteArray file = ssc.Encode();
     ASSERT_GT(file.size(), 23 << 20);

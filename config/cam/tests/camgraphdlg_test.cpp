@@ -23,6 +23,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QLineEdit>
 #include <gtest/gtest.h>
 
 namespace {
@@ -125,6 +127,65 @@ TEST_F(CamGraphDialog, ChartsAddDragAndDeletePoints)
     EXPECT_EQ(record.m_CamTable.lstPoints.size(), 8u);
     EXPECT_NEAR(record.m_CamTable.lstPoints[4].dMasterPos, 2300, 10);
     EXPECT_EQ(record.m_CamSwitch, stored.m_CamSwitch);
+}
+
+// The table as a user edits it: a quintic point inserted by its icon, its slave position typed,
+// then the master length shortened. The quintic point ends with the speed of the straight
+// segment after it before and after the change, so the stored table has no speed jump there.
+TEST_F(CamGraphDialog, AShorterMasterLengthKeepsTheQuinticPointOnTheSpeedAfterIt)
+{
+    tagOldCamSetting record;
+    record.m_CamTable.dMasterLength = 10000;
+    record.m_CamTable.dSlaveMin = 0;
+    record.m_CamTable.dSlaveMax = 10000;
+    record.m_CamTable.lstPoints = {{0, 0, 1, 0, emCamLine}, {10000, 10000, 1, 0, emCamLine}};
+    CCamGraphDlg dlg(&record, true);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    CFlexGrid* grid = dlg.Grid();
+    CFlexGridModel& g = grid->Grid();
+    CScopedScriptedPrompt prompt;
+    const auto cell = [grid](int row, int col) { return grid->CellRect(row, col).center(); };
+
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell(2, CCamGraphModel::emColInsert));
+    ASSERT_EQ(g.Rows(), 4);
+    EXPECT_EQ(g.TextMatrix(2, 1), "5000");
+    EXPECT_EQ(g.TextMatrix(2, 4), "五次曲线");
+
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell(2, CCamGraphModel::emColSlave));
+    QTest::keyClick(grid, Qt::Key_8);
+    ASSERT_TRUE(grid->EditorWidget());
+    QLineEdit* editor = qobject_cast<QLineEdit*>(grid->EditorWidget());
+    if (!editor)
+        editor = grid->EditorWidget()->findChild<QLineEdit*>();
+    ASSERT_TRUE(editor);
+    QTest::keyClicks(editor, QStringLiteral("000"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(g.TextMatrix(2, 2), "8000");
+    EXPECT_EQ(g.TextMatrix(3, 3), "0.40");
+    EXPECT_EQ(g.TextMatrix(2, 3), "0.40");
+
+    QLineEdit* length = dlg.MasterLengthEdit();
+    QTest::mouseClick(length, Qt::LeftButton);
+    length->selectAll();
+    prompt->Answer(IDYES);
+    QTest::keyClicks(length, QStringLiteral("6000"));
+    QTest::keyClick(length, Qt::Key_Tab);
+    EXPECT_EQ(prompt->Ids(), std::vector<UINT>{63434});
+    EXPECT_EQ(g.TextMatrix(3, 1), "6000");
+    EXPECT_EQ(g.TextMatrix(3, 3), "2.00");
+    EXPECT_EQ(g.TextMatrix(2, 3), "2.00") << "the quintic point ends with the speed of the straight segment after it";
+
+    QPushButton* ok = nullptr;
+    for (QPushButton* b : dlg.findChildren<QPushButton*>())
+        if (b->text() == g_DialogText(QStringLiteral("确定")))
+            ok = b;
+    ASSERT_TRUE(ok);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    ASSERT_EQ(record.m_CamTable.lstPoints.size(), 3u);
+    EXPECT_DOUBLE_EQ(record.m_CamTable.lstPoints[1].dSpeedRatio, 2.0);
+    EXPECT_DOUBLE_EQ(record.m_CamTable.lstPoints[2].dSpeedRatio, 2.0);
+    EXPECT_DOUBLE_EQ(record.m_CamTable.dMasterLength, 6000);
 }
 
 TEST_F(CamGraphDialog, ExportAndImportThroughTheFilePrompts)

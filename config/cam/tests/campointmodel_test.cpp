@@ -88,6 +88,15 @@ TEST_F(CamPoints, PositionAndSpeedRewrites)
         {"deleting a point rewrites the slope that spans the gap",
          [](CCamPointModel& m) { m.Delete(3); },
          {CamPt(0, 0, 1, 0), CamPt(100, 100, 1, 0), CamPt(200, 150, -0.75, 1), CamPt(400, 0, -0.75, 0)}},
+        {"a longer master length rewrites the last line's slope",
+         [](CCamPointModel& m) { ASSERT_EQ(m.SetMasterLengthText("500"), 0u); },
+         {CamPt(0, 0, 1, 0), CamPt(100, 100, 1, 0), CamPt(200, 150, 0.5, 1), CamPt(300, 200, 0.5, 0), CamPt(500, 0, -1, 0)}},
+        {"a quintic point before the last line ends on its new slope",
+         [](CCamPointModel& m) {
+             m.Delete(3);
+             ASSERT_EQ(m.SetMasterLengthText("250"), 0u);
+         },
+         {CamPt(0, 0, 1, 0), CamPt(100, 100, 1, 0), CamPt(200, 150, -3, 1), CamPt(250, 0, -3, 0)}},
     };
     for (const Case& c : cases) {
         CCamPointModel m(CamRecord(pts, 400, true), false);

@@ -198,6 +198,12 @@ bool CAxisReturnModel::InputEnabled(int row) const
     return b == 1;
 }
 
+QString CAxisReturnModel::InputLabel(int row)
+{
+    static const char* const labels[] = {"原点输入选择：", "正限位输入选择：", "负限位输入选择："};
+    return dlgtext::T(labels[std::clamp(row, 0, 2)]);
+}
+
 QString CAxisReturnModel::InputNoText(int row) const
 {
     const std::uint32_t w = InputWord(row);
@@ -220,7 +226,7 @@ bool CAxisReturnModel::SetInputNo(int row, const QString& text)
     std::uint32_t& w = InputWord(row);
     const int kind = int(w >> 16);
     int value = 0;
-    if (!m_doc || !m_doc->CheckElemNumber(text, kind, &value))
+    if (!m_doc || !m_doc->CheckElemNumber(text, kind, &value, InputLabel(row)))
         return false;
     w = std::uint32_t(kind) * 0x10000u + (std::uint32_t(value) & 0xFFFF);
     Modified();

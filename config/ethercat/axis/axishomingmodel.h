@@ -68,6 +68,8 @@ public:
     bool ZInputEnabled() const { return m_axis.m_byZSignal == 1; }
     int InputKind(int row) const { return int(InputWord(row) >> 16); }
     QString InputNoText(int row) const;
+    // The label of an input row ("原点输入选择：", ...), which a refusal of its number names.
+    static QString InputLabel(int row);
     int ZInput() const { return m_axis.m_nZInput; }
 
     // One of the signal, direction or hardware logic lists changed (s: ESignal, or -1/-2 for the

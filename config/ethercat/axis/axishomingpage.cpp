@@ -45,10 +45,9 @@ CAxisReturnDlg::CAxisReturnDlg(CEtherCATDoc& doc, QWidget* parent) : CEtherCATPa
     AddRow(g, 11, T("原点返回加速度："), m_acc, QStringLiteral("Unit/s2"));
     AddRow(g, 12, T("原点返回近点速度："), m_approach, QStringLiteral("Unit/s"));
     AddRow(g, 13, T("原点返回超时时间："), m_timeout, QStringLiteral("*10ms"));
-    const char* inLabels[] = {"原点输入选择：", "正限位输入选择：", "负限位输入选择："};
     int row = 14;
     for (int r = 0; r < 3; ++r, ++row) {
-        auto* label = new QLabel(T(inLabels[r]));
+        auto* label = new QLabel(CAxisReturnModel::InputLabel(r));
         m_inKind[size_t(r)] = NewCombo(this, {QStringLiteral("X"), QStringLiteral("M"), QStringLiteral("S")});
         m_inNo[size_t(r)] = NewEdit(this);
         auto* pair = new QWidget(this);
@@ -65,10 +64,9 @@ CAxisReturnDlg::CAxisReturnDlg(CEtherCATDoc& doc, QWidget* parent) : CEtherCATPa
                 Show();
             }
         });
-        connect(m_inNo[size_t(r)], &QLineEdit::textEdited, this, [this, r](const QString& t) {
-            if (m_model && !m_model->SetInputNo(r, t))
-                Restore(m_inNo[size_t(r)], m_model->InputNoText(r));
-        });
+        BindTypedNumber(
+            m_inNo[size_t(r)], [this, r] { return m_model ? m_model->InputNoText(r) : QString(); },
+            [this, r](const QString& t) { return !m_model || m_model->SetInputNo(r, t); });
     }
     auto* zLabel = new QLabel(T("Z信号输入选择："));
     m_zInput = NewCombo(this, axisprobe::InputTexts(u'X'));
@@ -105,10 +103,9 @@ CAxisReturnDlg::CAxisReturnDlg(CEtherCATDoc& doc, QWidget* parent) : CEtherCATPa
         if (m_model)
             m_model->SetHomeAcc(t);
     });
-    connect(m_timeout, &QLineEdit::textEdited, this, [this](const QString& t) {
-        if (m_model && !m_model->SetTimeout(t))
-            Restore(m_timeout, m_model->TimeoutText());
-    });
+    BindTypedNumber(
+        m_timeout, [this] { return m_model ? m_model->TimeoutText() : QString(); },
+        [this](const QString& t) { return !m_model || m_model->SetTimeout(t); });
     connect(m_speed, &QLineEdit::editingFinished, this, [this] {
         if (m_model)
             m_speed->setText(m_model->CommitHomeSpeed(m_speed->text()));

@@ -3,6 +3,7 @@
 // edit after a refusal, and the marks a change leaves on the project.
 #include "config/ethercat/document/ecatcontrols.h"
 #include "config/ethercat/document/ethercatdocs.h"
+#include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -73,6 +74,68 @@ inline void Restore(QLineEdit* e, const QString& text)
     e->setText(text);
     e->setCursorPosition(int(text.size()));
     e->setFocus();
+}
+
+// An edit whose every keystroke goes into the record and whose number may be refused: typing
+// "70000" stores 7, 70, 700 and 7000 on the way, so a refusal of the whole number must bring back
+// the value the record held before the typing began, not the prefix the last keystroke left.
+// stored() is the record's value as the edit shows it; store(text) writes a typed text (an empty
+// one changes nothing) and is false, after telling the user, when it refuses. A value the record
+// keeps in place of the typed one (a ratio of 0 kept as 1) shows at once, selected, so that the
+// next key replaces it.
+class CTypedNumberEdit : public QObject {
+public:
+    CTypedNumberEdit(QLineEdit* edit, std::function<QString()> stored, std::function<bool(const QString&)> store)
+        : QObject(edit), m_edit(edit), m_stored(std::move(stored)), m_store(std::move(store))
+    {
+        edit->installEventFilter(this);
+        // The page wrote the edit (a page shown again, an undo): the next key begins afresh.
+        connect(edit, &QLineEdit::textChanged, this, [this] {
+            if (!m_edit->isModified())
+                m_typing = false;
+        });
+        connect(edit, &QLineEdit::textEdited, this, &CTypedNumberEdit::Typed);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut)
+            m_typing = false;
+        return false;
+    }
+
+private:
+    void Typed(const QString& text)
+    {
+        if (!m_typing) {
+            m_before = m_stored();
+            m_typing = true;
+        }
+        const QString before = m_before;
+        if (!m_store(text)) {
+            m_typing = false;
+            m_store(before);
+            Restore(m_edit, m_stored());
+            return;
+        }
+        const QString now = m_stored();
+        if (!text.trimmed().isEmpty() && text.trimmed().toLongLong() != now.toLongLong()) {
+            m_edit->setText(now);
+            m_edit->selectAll();
+        }
+    }
+
+    QLineEdit* m_edit;
+    std::function<QString()> m_stored;
+    std::function<bool(const QString&)> m_store;
+    QString m_before;
+    bool m_typing = false;
+};
+
+inline void BindTypedNumber(QLineEdit* edit, std::function<QString()> stored, std::function<bool(const QString&)> store)
+{
+    new CTypedNumberEdit(edit, std::move(stored), std::move(store));
 }
 
 // A page is enabled while the document shows its record; the record (or null).

@@ -301,10 +301,9 @@ CAxisModeDlg::CAxisModeDlg(CEtherCATDoc& doc, QWidget* parent) : CEtherCATPage(d
         if (m_model)
             m_model->SetMaxSpeed(t);
     });
-    connect(m_torque, &QLineEdit::textEdited, this, [this](const QString& t) {
-        if (m_model && !m_model->SetMaxTorque(t))
-            Restore(m_torque, m_model->MaxTorqueText());
-    });
+    BindTypedNumber(
+        m_torque, [this] { return m_model ? m_model->MaxTorqueText() : QString(); },
+        [this](const QString& t) { return !m_model || m_model->SetMaxTorque(t); });
     connect(m_pulseOut, &QComboBox::activated, this, [this](int i) {
         if (m_model)
             m_model->SetPulseOutMode(i);
@@ -439,10 +438,9 @@ CAxisEncoderModeDlg::CAxisEncoderModeDlg(CEtherCATDoc& doc, QWidget* parent) : C
         if (m_model)
             m_model->SetCompareUnit(i);
     });
-    connect(m_width, &QLineEdit::textEdited, this, [this](const QString& t) {
-        if (m_model && !m_model->SetCompareWidth(t))
-            Restore(m_width, m_model->CompareWidthText());
-    });
+    BindTypedNumber(
+        m_width, [this] { return m_model ? m_model->CompareWidthText() : QString(); },
+        [this](const QString& t) { return !m_model || m_model->SetCompareWidth(t); });
 }
 
 void CAxisEncoderModeDlg::OnInitialUpdate()

@@ -112,6 +112,8 @@ public:
     QComboBox* SignalBox(int s) const { return m_signal[size_t(s)]; }
     QComboBox* MethodBox() const { return m_method; }
     QLineEdit* SpeedEdit(bool approach) const { return approach ? m_approach : m_speed; }
+    QLineEdit* TimeoutEdit() const { return m_timeout; }
+    QLineEdit* InputNoEdit(int row) const { return m_inNo[size_t(row)]; }
     QLabel* Picture() const { return m_picture; }
     QString PictureFile() const { return m_strPicture; }
 
@@ -137,6 +139,7 @@ public:
     void OnInitialUpdate() override;
     QComboBox* CounterBox() const { return m_counter; }
     QLabel* HintLabel() const { return m_hint; }
+    QLineEdit* CompareWidthEdit() const { return m_width; }
 
 private:
     void Show();

@@ -66,6 +66,12 @@ bool Solve(Ramp& r, bool adjustSmooth)
     Ramp s = r;
     if (!Positive(s.v))
         return false;
+    // Without smoothing a ramp would reach its acceleration at once, with an endless jerk: its
+    // jerk phases take the smallest share a ramp keeps, and that share is what is stored.
+    if (s.Sa == 0)
+        s.Sa = kNoSmoothing;
+    if (s.Sd == 0)
+        s.Sd = kNoSmoothing;
     // Direct values that cannot reach the full acceleration before the target speed are solved
     // from the times instead.
     const bool direct = s.mode != 0 && Positive(s.A) && Positive(s.J) && !(s.A * s.A / s.J > s.v);
@@ -73,9 +79,7 @@ bool Solve(Ramp& r, bool adjustSmooth)
         if (!Positive(s.Ta) || (!s.same && !Positive(s.Td)))
             return false;
         s.A = (s.v / s.Ta) * (1 + s.Sa / 100);
-        // Without smoothing the ramp reaches v / Ta at once: its jerk phases take the smallest
-        // share the ramp keeps, so the jerk stays finite and the acceleration is v / Ta.
-        s.J = s.Sa > 0 ? s.A / (s.Ta - s.v / s.A) : s.A / (s.Ta * kNoSmoothing / 100);
+        s.J = s.A / (s.Ta - s.v / s.A);
         if (s.same) {
             DecAsAcc(s);
         } else {

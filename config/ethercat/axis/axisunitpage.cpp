@@ -52,23 +52,21 @@ CAxisUnitDlg::CAxisUnitDlg(CEtherCATDoc& doc, QWidget* parent) : CEtherCATPage(d
     pictures->addStretch(1);
     lay->addLayout(pictures);
     lay->addStretch(1);
-    auto edited = [this](int i, const QString& t) {
-        if (!m_model || m_bShowing)
-            return;
-        switch (i) {
-        case 0:
+    connect(m_edits[0], &QLineEdit::textEdited, this, [this](const QString& t) {
+        if (m_model && !m_bShowing)
             m_model->SetPulse(t);
-            break;
-        case 1:
+    });
+    connect(m_edits[1], &QLineEdit::textEdited, this, [this](const QString& t) {
+        if (m_model && !m_bShowing)
             m_model->SetTravel(t);
-            break;
-        default:
-            if (!(i == 2 ? m_model->SetGearNum(t) : m_model->SetGearDen(t)))
-                Restore(m_edits[size_t(i)], i == 2 ? m_model->GearNumText() : m_model->GearDenText());
-        }
-    };
-    for (int i = 0; i < 4; ++i)
-        connect(m_edits[size_t(i)], &QLineEdit::textEdited, this, [edited, i](const QString& t) { edited(i, t); });
+    });
+    for (const bool numerator : {true, false})
+        BindTypedNumber(
+            m_edits[numerator ? 2 : 3],
+            [this, numerator] { return !m_model ? QString() : numerator ? m_model->GearNumText() : m_model->GearDenText(); },
+            [this, numerator](const QString& t) {
+                return !m_model || m_bShowing || (numerator ? m_model->SetGearNum(t) : m_model->SetGearDen(t));
+            });
     connect(m_reverse, &QCheckBox::clicked, this, [this](bool on) {
         if (m_model)
             m_model->SetReverse(on);

@@ -8,7 +8,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTreeWidget>
+#include <algorithm>
 
 using dlgtext::T;
 
@@ -91,10 +93,18 @@ void CEthercatAddDevDlg::FillLibraryTree()
     for (const CEcatDevLibModel::Vendor& v : m_model.Vendors()) {
         auto* vendor = NewItem(v.name, emVendor, int(v.id));
         root->addChild(vendor);
-        for (int i : v.devices)
-            vendor->addChild(NewItem(m_model.DeviceText(i), emDevice, i));
+        for (int i : v.devices) {
+            QTreeWidgetItem* device = NewItem(m_model.DeviceText(i), emDevice, i);
+            device->setToolTip(0, m_model.DeviceTip(i));
+            vendor->addChild(device);
+        }
     }
     m_library->expandAll();
+    // The dialog opens wide enough for the longest entry (two devices of one name differ only by
+    // the file behind them); the tool tip holds what a still longer one cannot show.
+    const QAbstractItemView* view = m_library;
+    const int wanted = view->sizeHintForColumn(0) + 2 * m_library->frameWidth() + m_library->verticalScrollBar()->sizeHint().width();
+    m_library->setMinimumWidth(std::clamp(wanted, 260, 640));
 }
 
 void CEthercatAddDevDlg::FillNetworkTree()

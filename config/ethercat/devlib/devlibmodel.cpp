@@ -20,11 +20,17 @@ int ecatlib::ReadForImport(const QString& path, tagEsiFile& parsed)
 
 QString ecatlib::ImportRefusal(const QString& path, int error)
 {
+    return g_FormatText(dlgtext::T("文件导入失败：%s：%s"), {QDir::toNativeSeparators(path), EsiErrorReason(path, error)});
+}
+
+QString ecatlib::EsiErrorReason(const QString& path, int error)
+{
     using dlgtext::T;
     QString why;
     switch (error) {
     case esi::notXml: why = T("它不是 XML 文件，不是 EtherCAT 设备描述文件（ESI）。"); break;
     case esi::notEsi: why = T("它是 XML 文件，但根元素不是 EtherCATInfo，不是 EtherCAT 设备描述文件（ESI）。"); break;
+    case esi::cutShort: why = T("文件不完整：XML 在结尾之前中断（复制或下载可能没有完成）。请使用完整的设备描述文件（ESI）。"); break;
     case esi::noDevices: why = T("它是 EtherCAT 设备描述文件，但没有描述任何设备（Descriptions/Devices 中没有 Device）。"); break;
     case esi::tooLarge:
         why = QFileInfo(path).size() > esi::kMaxFileBytes
@@ -33,7 +39,7 @@ QString ecatlib::ImportRefusal(const QString& path, int error)
         break;
     default: why = T("文件不存在、不是普通文件或不能读取。"); break;
     }
-    return g_FormatText(T("文件导入失败：%s：%s"), {QDir::toNativeSeparators(path), why});
+    return why;
 }
 
 bool g_DeleteSlaveWithDocs(tagEtherCATMaster& master, int n, IEcatNetworkHost& host)
@@ -76,16 +82,16 @@ void CEcatDevLibModel::FillLibrary()
     for (const CEsiLibrary::File& f : m_library.Files()) {
         if (!seen.insert(f.strName.toLower()).second || !f.file || f.file->devices.empty())
             continue;
-        const tagEtherCATSlaveInfo& first = f.file->devices.front().info;
-        auto vendor = std::find_if(m_vendors.begin(), m_vendors.end(),
-                                   [&](const Vendor& v) { return v.id == first.m_dwVendorId; });
-        if (vendor == m_vendors.end()) {
-            Vendor v{first.m_dwVendorId, first.m_strVendorName, {}};
-            vendor = first.m_dwVendorId == ecatlib::kOwnVendorId ? m_vendors.insert(m_vendors.begin(), v)
-                                                                 : m_vendors.insert(m_vendors.end(), v);
-        }
         for (size_t i = 0; i < f.file->devices.size(); ++i) {
             tagEtherCATSlaveInfo entry = f.file->devices[i].info;
+            // Each device under its own maker, also in a file that describes several makers'.
+            auto vendor = std::find_if(m_vendors.begin(), m_vendors.end(),
+                                       [&](const Vendor& v) { return v.id == entry.m_dwVendorId; });
+            if (vendor == m_vendors.end()) {
+                Vendor v{entry.m_dwVendorId, entry.m_strVendorName, {}};
+                vendor = entry.m_dwVendorId == ecatlib::kOwnVendorId ? m_vendors.insert(m_vendors.begin(), v)
+                                                                     : m_vendors.insert(m_vendors.end(), v);
+            }
             entry.m_strEsiFile = f.strName;
             if (entry.m_strCatalogName.isEmpty())
                 entry.m_strCatalogName = entry.m_strName;
@@ -106,6 +112,17 @@ QString CEcatDevLibModel::DeviceText(int index) const
             other.m_strCatalogName == e.m_strCatalogName)
             return QStringLiteral("%1 (%2)").arg(e.m_strCatalogName, e.m_strEsiFile);
     return e.m_strCatalogName;
+}
+
+QString CEcatDevLibModel::DeviceTip(int index) const
+{
+    if (index < 0 || index >= int(m_entries.size()))
+        return {};
+    const tagEtherCATSlaveInfo& e = m_entries[size_t(index)];
+    const auto hex = [](std::uint32_t v) { return QStringLiteral("0x") + QString::number(v, 16).toUpper().rightJustified(8, u'0'); };
+    return g_FormatText(dlgtext::T("%s\n文件：%s\n厂商：%s（%s）\n产品代码：%s  版本：%s"),
+                        {e.m_strCatalogName, e.m_strEsiFile, e.m_strVendorName, hex(e.m_dwVendorId), hex(e.m_dwProductCode),
+                         hex(e.m_dwRevisionNo)});
 }
 
 QStringList CEcatDevLibModel::NetworkTitles() const
@@ -163,7 +180,7 @@ bool CEcatDevLibModel::Paste()
 bool CEcatDevLibModel::Delete(int n)
 {
     if (n < 0 || n >= SlaveCount() ||
-        AfxMessageBox(g_FormatString(IDS_DELETE_FILE_NAMED, {NetworkTitles().value(n)}), MB_OKCANCEL, IDS_DELETE_FILE_NAMED) != IDOK)
+        AfxMessageBox(g_FormatText(dlgtext::T("确认删除从站“%s”？"), {NetworkTitles().value(n)}), MB_OKCANCEL) != IDOK)
         return false;
     g_DeleteSlaveWithDocs(m_master, n, m_host);
     m_nCopySlave = -1;
@@ -217,6 +234,14 @@ bool CEcatDevLibModel::Import(const QString& path)
             AfxMessageBox(g_LoadString(64264), MB_OK | MB_ICONEXCLAMATION, 64264);
             return false;
         }
+    } else if (const QStringList hidden = HiddenBy(name); !hidden.isEmpty()) {
+        // The library lists one file of a name: an installed file the import would take the place
+        // of is named before anything is copied.
+        if (AfxMessageBox(g_FormatText(dlgtext::T("%s 与随软件安装的 %s 同名。导入后设备库以导入的文件代替它；由它添加的从站仍使用它，"
+                                                  "除非导入的文件也描述它们的设备。要导入吗？"),
+                                       {name, hidden.join(QStringLiteral("、"))}),
+                          MB_YESNO | MB_ICONQUESTION) != IDYES)
+            return false;
     }
     if (!QFile::copy(path, target)) {
         AfxMessageBox(g_LoadString(63347), MB_OK | MB_ICONEXCLAMATION, 63347);
@@ -224,6 +249,16 @@ bool CEcatDevLibModel::Import(const QString& path)
     }
     FillLibrary();
     return true;
+}
+
+QStringList CEcatDevLibModel::HiddenBy(const QString& name) const
+{
+    QStringList out;
+    const QString own = QDir(m_strImportFolder).absolutePath();
+    for (const CEsiLibrary::File& f : m_library.Files())
+        if (f.strName.compare(name, Qt::CaseInsensitive) == 0 && QDir(f.strFolder).absolutePath() != own)
+            out << QDir::toNativeSeparators(f.Path());
+    return out;
 }
 
 bool CEcatDevLibModel::DeleteEsiFile(int index)

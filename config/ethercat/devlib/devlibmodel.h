@@ -1,7 +1,6 @@
 #pragma once
 // The EtherCAT device library dialog without widgets: the library (every device of the
-// description folders, under the vendor of its file's first device, the maker's own vendor
-// first) and the network (the master's slaves in bus order) with what the dialog does to them:
+// description folders, under its own vendor, the maker's own vendor first) and the network (the master's slaves in bus order) with what the dialog does to them:
 // add a device as a slave, move, copy, paste and delete slaves, import and delete description
 // files. Every change of the network goes into the master at once; the surroundings close and
 // renumber the open slave documents and refresh what shows the network.
@@ -34,6 +33,8 @@ constexpr std::uint32_t kOwnVendorId = 0x00000AB1;
 int ReadForImport(const QString& path, tagEsiFile& parsed);
 // The one box that refuses an import: the file and the cause the error stands for.
 QString ImportRefusal(const QString& path, int error);
+// The cause alone: why a description file of that reader's error cannot be taken.
+QString EsiErrorReason(const QString& path, int error);
 }  // namespace ecatlib
 
 // Closes the document of slave n and moves the documents of the later slaves down by one, then
@@ -64,6 +65,8 @@ public:
     // The name the library shows for an entry: its catalogue name, and where another file of the
     // same vendor offers a device of that name too, the file it comes from behind it.
     QString DeviceText(int index) const;
+    // The entry's tool tip: its name, the file it comes from and the device's identity.
+    QString DeviceTip(int index) const;
     // "0 - QD100", ...
     QStringList NetworkTitles() const;
     int SlaveCount() const;
@@ -88,8 +91,9 @@ public:
     bool ImportXml();
     // Copies a description file into the import folder: 62862 (naming the file and the cause)
     // when it is no description or describes no device, nothing copied,
-    // 62199 before replacing a file of the same name (No keeps it), 64264 / 63347 when the file
-    // system refuses. The folder's own file is kept as it is.
+    // 62199 before replacing a file of the same name (No keeps it), a question naming the installed
+    // file of that name it would hide (No copies nothing), 64264 / 63347 when the file system
+    // refuses. The folder's own file is kept as it is.
     bool Import(const QString& path);
     // Deletes the description file of library device index, after the question naming it, when it is one the user
     // imported; a shipped file is said to stay (without the question), a failed removal names the
@@ -97,6 +101,9 @@ public:
     bool DeleteEsiFile(int index);
 
 private:
+    // The files of other folders than the import folder with that name (any case), as paths.
+    QStringList HiddenBy(const QString& name) const;
+
     struct Source {
         std::shared_ptr<const tagEsiFile> file;
         size_t device = 0;

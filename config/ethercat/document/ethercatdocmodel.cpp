@@ -1,4 +1,5 @@
 #include "config/ethercat/document/ethercatdocmodel.h"
+#include "config/ethercat/devlib/devlibmodel.h"
 #include "extlib/fieldbus/esilookup.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
@@ -166,9 +167,42 @@ bool CEtherCATDocModel::Open(const tagEtherCATMaster* master, const CEsiLibrary&
         return false;
     m_slave = master->m_arrSlave[size_t(n)];
     m_cfg = tagEtherCATCfg();
-    const bool loaded = g_LoadSlaveDescription(m_cfg, m_slave, library);
-    g_MergeSlavePdos(m_cfg, m_slave);
-    return loaded;
+    m_strMissing.clear();
+    if (g_LoadSlaveDescription(m_cfg, m_slave, library)) {
+        g_MergeSlavePdos(m_cfg, m_slave);
+        return true;
+    }
+    // Without its description the slave shows what the project saved, its PDOs included: merged
+    // with no description they would all go, and a save would store the slave without them.
+    m_slave = master->m_arrSlave[size_t(n)];
+    m_cfg = tagEtherCATCfg();
+    static_cast<tagEtherCATSlaveInfo&>(m_cfg) = m_slave;
+    m_cfg.m_arrInputPdo = m_slave.m_arrInputPdo;
+    m_cfg.m_arrOutputPdo = m_slave.m_arrOutputPdo;
+    m_strMissing = WhyNoDescription(library);
+    return false;
+}
+
+QString CEtherCATDocModel::WhyNoDescription(const CEsiLibrary& library) const
+{
+    using dlgtext::T;
+    const auto hex = [](std::uint32_t v) { return QStringLiteral("0x") + QString::number(v, 16).toUpper().rightJustified(8, u'0'); };
+    const QString file = m_slave.m_strEsiFile;
+    QString why;
+    if (!file.isEmpty() && library.FindFile(file)) {
+        why = g_FormatText(T("文件 %s 中没有这个设备（厂商 ID %s，产品代码 %s，版本 %s），它可能被另一个同名的文件替换了。"),
+                           {file, hex(m_slave.m_dwVendorId), hex(m_slave.m_dwProductCode), hex(m_slave.m_dwRevisionNo)});
+    } else if (!file.isEmpty() && library.HasFile(file)) {
+        const auto it = std::find_if(library.Files().begin(), library.Files().end(),
+                                     [&file](const CEsiLibrary::File& f) { return f.strName == file; });
+        why = g_FormatText(T("文件 %s 不能读取：%s"), {file, ecatlib::EsiErrorReason(it->Path(), it->nError)});
+    } else {
+        why = g_FormatText(T("设备库中没有文件 %s，也没有别的文件描述这个设备（厂商 ID %s，产品代码 %s）。"),
+                           {file, hex(m_slave.m_dwVendorId), hex(m_slave.m_dwProductCode)});
+    }
+    return g_FormatText(T("从站 %s 的设备描述不能读取：%s\n从站按工程保存的设置打开；设备描述中的对象字典、模块和时钟模式"
+                          "不可用，导入描述这个设备的文件后再打开从站即可。"),
+                        {ecatdoc::Title(m_nId, &m_slave), why});
 }
 
 bool CEtherCATDocModel::Save(tagEtherCATMaster* master) const
@@ -220,15 +254,17 @@ unsigned CEtherCATDocModel::ClampElemNumber(unsigned value, int kind) const
     return first <= value && value <= last ? value : first;
 }
 
-bool CEtherCATDocModel::CheckElemNumber(const QString& text, int kind, int* value) const
+bool CEtherCATDocModel::CheckElemNumber(const QString& text, int kind, int* value, const QString& label) const
 {
+    // The box names the field when the caller gives its label.
+    const auto named = [&label](const QString& message) { return label.isEmpty() ? message : g_FieldMessage(label, message); };
     const int first = kind >= 0 && kind <= 2 ? m_ranges[size_t(kind) * 2] : 0;
     const int last = kind >= 0 && kind <= 2 ? m_ranges[size_t(kind) * 2 + 1] : 0;
     const QString t = text.trimmed();
     if (kind == ecatdoc::emElemX) {
         for (QChar c : t)
             if (c < u'0' || c > u'7') {
-                AfxMessageBox(g_LoadString(62291), MB_OK | MB_ICONEXCLAMATION, 62291);
+                AfxMessageBox(named(g_LoadString(62291)), MB_OK | MB_ICONEXCLAMATION, 62291);
                 return false;
             }
         bool ok = true;
@@ -236,7 +272,7 @@ bool CEtherCATDocModel::CheckElemNumber(const QString& text, int kind, int* valu
         if (value)
             *value = int(v);
         if (!ok || v < unsigned(first) || v > unsigned(last)) {
-            AfxMessageBox(g_FormatString(64336, {QString::number(first, 8), QString::number(last, 8)}),
+            AfxMessageBox(named(g_FormatString(64336, {QString::number(first, 8), QString::number(last, 8)})),
                           MB_OK | MB_ICONEXCLAMATION, 64336);
             return false;
         }
@@ -247,7 +283,7 @@ bool CEtherCATDocModel::CheckElemNumber(const QString& text, int kind, int* valu
     if (value)
         *value = int(v);
     if (!ok || v < first || v > last) {
-        AfxMessageBox(g_FormatString(62828, {QString::number(first), QString::number(last)}), MB_OK | MB_ICONEXCLAMATION,
+        AfxMessageBox(named(g_FormatString(62828, {QString::number(first), QString::number(last)})), MB_OK | MB_ICONEXCLAMATION,
                       62828);
         return false;
     }

@@ -83,8 +83,13 @@ public:
 
     // Opens the document on the master: a slave takes its working copy and its description (false
     // when the description cannot be read, or no such slave: the pages then show the slave's own
-    // data); an axis takes the element ranges (first/last of X, M, S).
+    // data, its PDOs as the project saved them); an axis takes the element ranges (first/last of
+    // X, M, S).
     bool Open(const tagEtherCATMaster* master, const CEsiLibrary& library);
+    // Why the last Open found no description of its slave, naming the slave, the file and the
+    // cause (the file has no such device, cannot be read, or is gone with no other file for the
+    // device); empty when it found one.
+    QString MissingDescription() const { return m_strMissing; }
     void SetElemRanges(const std::array<int, 6>& ranges) { m_ranges = ranges; }
     // Writes a slave's working copy back (re-linking its axes); false without a master or slave.
     bool Save(tagEtherCATMaster* master) const;
@@ -103,14 +108,17 @@ public:
     // value when inside the element range of the kind, else the range's first number.
     unsigned ClampElemNumber(unsigned value, int kind) const;
     // Parses an element number typed for the kind (X octal, M and S decimal, an empty text is 0);
-    // false after telling the user (62291 not octal, 64336 / 62828 out of range).
-    bool CheckElemNumber(const QString& text, int kind, int* value) const;
+    // false after telling the user (62291 not octal, 64336 / 62828 out of range), behind the
+    // field's label when one is given.
+    bool CheckElemNumber(const QString& text, int kind, int* value, const QString& label = {}) const;
     // The slave of a slave document; -1 for another kind, without a master or for a slave that is gone.
     int SlaveIndex(const tagEtherCATMaster* master) const;
 
 private:
+    QString WhyNoDescription(const CEsiLibrary& library) const;
     int m_nId;
     tagEtherCATSlave m_slave;
     tagEtherCATCfg m_cfg;
+    QString m_strMissing;
     std::array<int, 6> m_ranges{};   // first and last of X, M, S
 };

@@ -56,7 +56,14 @@ BOOL CEtherCATDoc::InitDocument()
         return FALSE;
     CEsiLibrary library(g_EsiFolders());
     library.Refresh();
-    const bool ok = Model().Open(master, library);
+    bool ok = Model().Open(master, library);
+    // A slave whose description is gone opens on what the project saved, under its own name, and
+    // says which file lacks what once its window shows.
+    if (!ok && !Model().MissingDescription().isEmpty()) {
+        ok = true;
+        QMetaObject::invokeMethod(
+            this, [text = Model().MissingDescription()] { AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION); }, Qt::QueuedConnection);
+    }
     if (Model().Kind() == ecatdoc::emAxis) {
         std::array<int, 6> ranges{};
         IQueryerService* queryers = g_GetService<IQueryerService>();
@@ -146,21 +153,10 @@ void CEtherCATDoc::UpdateFrameTitle()
     CMDIDocBase::UpdateFrameTitle();
 }
 
-BOOL CEtherCATDoc::SaveModified()
+QString CEtherCATDoc::SaveQuestionName()
 {
-    CommitViewEdits();
-    if (!IsModified())
-        return TRUE;
     const QString name = Model().Title();
-    switch (AfxMessageBox(g_FormatString(AFX_IDP_ASK_TO_SAVE, {name.isEmpty() ? g_LoadString(AFX_IDS_UNTITLED) : name}),
-                          MB_YESNOCANCEL | MB_ICONEXCLAMATION, AFX_IDP_ASK_TO_SAVE)) {
-    case IDCANCEL:
-        return FALSE;
-    case IDYES:
-        return DoFileSave();
-    default:
-        return TRUE;
-    }
+    return name.isEmpty() ? g_LoadString(AFX_IDS_UNTITLED) : name;
 }
 
 BOOL CEtherCATDoc::DoFileSave()

@@ -20,7 +20,7 @@ public:
     ~CEtherCATDoc() override;
     BOOL InitDocument() override;
     void UpdateFrameTitle() override;
-    BOOL SaveModified() override;
+    QString SaveQuestionName() override;
     BOOL DoFileSave() override;
     void RefreshLayout() override;
     void Serialize(CArchive&) override {}

@@ -64,6 +64,14 @@ bool CItemHistory::Record(const tagEtherCATMaster& master, const void* source)
         return false;
     // Keys typed into one edit, one after the other, are one step: its state before the first.
     const bool sameEdit = source && source == m_lastSource && !m_undo.empty() && m_redo.empty();
+    // Keys that bring the item back to where they began (a refused number restored) leave no
+    // step behind; the next key begins a new one.
+    if (sameEdit && now == m_undo.back()) {
+        m_undo.pop_back();
+        m_current = std::move(now);
+        m_lastSource = nullptr;
+        return true;
+    }
     if (!sameEdit)
         m_undo.push_back(std::move(m_current));
     m_redo.clear();

@@ -20,7 +20,8 @@ public:
     void Rebase(const tagEtherCATMaster& master);
     // After a change: one step when the item differs from before it. Changes that come one after
     // the other from the same source (the keys typed into one edit) make one step; a null source
-    // makes a step of each change. True when the item changed.
+    // makes a step of each change; keys that end where their step began take the step back.
+    // True when the item changed.
     bool Record(const tagEtherCATMaster& master, const void* source);
     bool CanUndo() const { return !m_undo.empty(); }
     bool CanRedo() const { return !m_redo.empty(); }

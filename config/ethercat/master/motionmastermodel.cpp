@@ -39,8 +39,8 @@ bool CMotionMasterModel::OnOK()
     const qlonglong offset = m_strSyncOffset.trimmed().toLongLong(&ok);
     // A larger offset would be cut to 16 bits without a word: it is refused instead.
     if (!ok || offset < 0 || offset > 65535) {
-        AfxMessageBox(g_FormatString(62828, {QStringLiteral("0"), QStringLiteral("65535")}), MB_OK | MB_ICONEXCLAMATION,
-                      62828);
+        AfxMessageBox(g_FieldMessage(dlgtext::T("同步偏移："), g_FormatString(62828, {QStringLiteral("0"), QStringLiteral("65535")})),
+                      MB_OK | MB_ICONEXCLAMATION, 62828);
         return false;
     }
     const auto& table = tagEtherCATMaster::kCycleTimes;

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
@@ -141,6 +142,7 @@ CEtherCATSlaveIoDlg::CEtherCATSlaveIoDlg(CEtherCATDoc& doc, QWidget* parent)
     // Ctrl toggles a row, a drag selects the rows between its ends.
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_list->viewport()->installEventFilter(this);
     lay->addWidget(m_list, 1);
     m_axisNote = new QLabel(this);
     m_axisNote->setWordWrap(true);
@@ -164,6 +166,15 @@ CEtherCATSlaveIoDlg::CEtherCATSlaveIoDlg(CEtherCATDoc& doc, QWidget* parent)
             menu->deleteLater();
         }
     });
+}
+
+bool CEtherCATSlaveIoDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_list->viewport() &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::RightButton)
+        return true;
+    return CEtherCATPage::eventFilter(watched, event);
 }
 
 void CEtherCATSlaveIoDlg::OnInitialUpdate()

@@ -165,6 +165,10 @@ public:
     QPushButton* ImportButton() const { return m_import; }
     QLabel* AxisNote() const { return m_axisNote; }
 
+protected:
+    // A right-click leaves the selection as it is: the menu fills the rows selected before it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void ShowVariables();
     CSlaveIoModel m_model;

@@ -561,6 +561,16 @@ TEST_F(AxisPages, RampSolverCases)
 
     EXPECT_EQ(axisramp::AccProfile(r).size(), 104u);
     EXPECT_EQ(axisramp::DecProfile(r).size(), 104u);
+
+    // A smoothing of 0, on either side, is solved and kept as 0.01.
+    Ramp flat = r;
+    flat.same = false, flat.Sa = 0, flat.Td = 0.2, flat.Sd = 0;
+    ASSERT_TRUE(axisramp::Solve(flat, true));
+    EXPECT_EQ(flat.Sa, 0.01);
+    EXPECT_EQ(flat.Sd, 0.01);
+    EXPECT_NEAR(flat.A, 1000 / 0.1 * 1.0001, 1e-9);
+    EXPECT_NEAR(flat.D, 1000 / 0.2 * 1.0001, 1e-9);
+    EXPECT_NEAR(flat.J, flat.A / (0.1 - 1000 / flat.A), 1e-3);
 }
 
 TEST_F(AxisPages, ConversionPageStoresOnlyFiniteValues)
@@ -618,12 +628,13 @@ TEST_F(AxisPages, ConversionPageCommits)
     EXPECT_DOUBLE_EQ(a.m_dTargetSpeed, 100.0 * 1 / 1 * 10 / 60);
     EXPECT_FALSE(conv.Commit(CAxisConvertModel::edAccTime, QStringLiteral("-1")));
 
-    // No smoothing: the acceleration is v / Ta, the jerk finite (its phases take 0.01 % of Ta).
+    // No smoothing counts as 0.01 %, and that is what is stored: the jerk stays finite.
     conv.ReleaseSmooth(0, 0);
-    EXPECT_EQ(a.m_dAccSmooth, 0);
-    EXPECT_EQ(conv.AccSmoothText(), QStringLiteral("0.00"));
-    EXPECT_DOUBLE_EQ(a.m_dAcc, a.m_dTargetSpeed / a.m_dAccTime);
-    EXPECT_DOUBLE_EQ(a.m_dJerk, a.m_dAcc / (a.m_dAccTime * 0.0001));
+    EXPECT_DOUBLE_EQ(a.m_dAccSmooth, 0.01);
+    EXPECT_DOUBLE_EQ(a.m_dDecSmooth, 0.01);
+    EXPECT_EQ(conv.AccSmoothText(), QStringLiteral("0.01"));
+    EXPECT_DOUBLE_EQ(a.m_dAcc, a.m_dTargetSpeed / a.m_dAccTime * 1.0001);
+    EXPECT_DOUBLE_EQ(a.m_dJerk, a.m_dAcc / (a.m_dAccTime - a.m_dTargetSpeed / a.m_dAcc));
 
     conv.SetRampMode(1);
     const double J = a.m_dJerk;

@@ -26,6 +26,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <functional>
 
 namespace {
 
@@ -134,8 +135,9 @@ TEST_F(AxisViews, EditsCommitOrRestore)
 
     auto* mode = dv.Show<CAxisModeDlg>(ecatdoc::pgAxisMode);
     ASSERT_TRUE(mode);
+    const QString torque = mode->TorqueEdit()->text();
     emit mode->TorqueEdit()->textEdited("30001");
-    EXPECT_EQ(mode->TorqueEdit()->text(), "3000");
+    EXPECT_EQ(mode->TorqueEdit()->text(), torque);
 
     auto* conv = dv.Show<CAxisConvertDlg>(ecatdoc::pgAxisConvert);
     ASSERT_TRUE(conv);
@@ -146,6 +148,60 @@ TEST_F(AxisViews, EditsCommitOrRestore)
     EXPECT_DOUBLE_EQ(dv.master.m_arrAxis[0].m_dTargetSpeed, 12.35);
     EXPECT_EQ(target->text(), "12.35");
     EXPECT_TRUE(conv->Edit(CAxisConvertModel::edAcc)->isReadOnly());
+}
+
+// Every number the pages store at each key and refuse when whole: the refusal names the field,
+// and the edit and the record get back the value they had before the typing, never the prefix
+// the keys before the refused one stored (7000 of 70000).
+TEST_F(AxisViews, ARefusedNumberBringsBackTheValueBeforeTheTyping)
+{
+    const struct {
+        const char* field;
+        int id, page;
+        std::function<QLineEdit*(CEtherCATPage*)> edit;
+        const char* typed;
+        const char* label;
+    } cases[] = {
+        {"gear numerator", 20500, ecatdoc::pgAxisUnit, [](CEtherCATPage* p) { return qobject_cast<CAxisUnitDlg*>(p)->Edit(2); },
+         "70000", "齿轮比分子"},
+        {"gear denominator", 20500, ecatdoc::pgAxisUnit, [](CEtherCATPage* p) { return qobject_cast<CAxisUnitDlg*>(p)->Edit(3); },
+         "99999", "齿轮比分母"},
+        {"maximum torque", 20500, ecatdoc::pgAxisMode, [](CEtherCATPage* p) { return qobject_cast<CAxisModeDlg*>(p)->TorqueEdit(); },
+         "30001", "最大转矩"},
+        {"homing time-out", 20500, ecatdoc::pgAxisReturn,
+         [](CEtherCATPage* p) { return qobject_cast<CAxisReturnDlg*>(p)->TimeoutEdit(); }, "70000", "原点返回超时时间"},
+        {"origin input", 20501, ecatdoc::pgAxisReturn,
+         [](CEtherCATPage* p) { return qobject_cast<CAxisReturnDlg*>(p)->InputNoEdit(0); }, "400", "原点输入选择"},
+        {"compare width", 20502, ecatdoc::pgAxisEncoderMode,
+         [](CEtherCATPage* p) { return qobject_cast<CAxisEncoderModeDlg*>(p)->CompareWidthEdit(); }, "1001", "比较输出宽度"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        CAxisDocView dv(c.id);
+        for (tagEtherCATAxis& a : dv.master.m_arrAxis) {
+            a.m_wGearNum = 3, a.m_wGearDen = 2, a.m_wMaxTorque = 1200, a.m_wHomeTimeout = 5;
+            a.m_byOriginSignal = 1, a.m_dwOriginInput = 4;   // X4
+            a.m_wCompareEnable = 1, a.m_wCompareWidth = 8;
+        }
+        CEtherCATPage* page = dv.Show<CEtherCATPage>(c.page);
+        ASSERT_TRUE(page);
+        dv.view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dv.view));
+        QLineEdit* edit = c.edit(page);
+        ASSERT_TRUE(edit && edit->isEnabled() && edit->isVisible());
+        const QString before = edit->text();
+        const tagEtherCATMaster stored = dv.master;
+        QTest::mouseClick(edit, Qt::LeftButton);
+        edit->selectAll();
+        prompt->Clear();
+        QTest::keyClicks(edit, QString::fromLatin1(c.typed));
+        ASSERT_EQ(prompt->Records().size(), 1u);
+        EXPECT_TRUE(prompt->Records()[0].text.startsWith(QString::fromUtf8(c.label))) << prompt->Records()[0].text.toStdString();
+        EXPECT_EQ(edit->text(), before);
+        EXPECT_EQ(dv.master, stored);
+        EXPECT_EQ(QApplication::focusWidget(), edit);
+        dv.view.hide();
+    }
 }
 
 // Letters typed into a number of the unit, mode or group pages never reach the record (they were
@@ -231,9 +287,12 @@ TEST_F(AxisViews, TheConversionPageShowsTheRampItsTimesGive)
     type(CAxisConvertModel::edTargetSpeed, "1000");
     type(CAxisConvertModel::edAccTime, "0.2");
     type(CAxisConvertModel::edAccTime, "0.1");
-    EXPECT_EQ(conv->SmoothText(false)->text(), QStringLiteral("0.00"));
-    EXPECT_EQ(conv->Edit(CAxisConvertModel::edAcc)->text(), QStringLiteral("10000.000000"));
-    EXPECT_EQ(conv->Edit(CAxisConvertModel::edJerk)->text(), QStringLiteral("1000000000.000000"));
+    // No smoothing counts as 0.01 %, solved and stored as such.
+    EXPECT_EQ(conv->SmoothText(false)->text(), QStringLiteral("0.01"));
+    EXPECT_DOUBLE_EQ(dv.master.m_arrAxis[0].m_dAccSmooth, 0.01);
+    EXPECT_EQ(conv->Edit(CAxisConvertModel::edAcc)->text(), QStringLiteral("10001.000000"));
+    EXPECT_NEAR(dv.master.m_arrAxis[0].m_dJerk, 10001 / (0.1 - 1000.0 / 10001), 1e-3);
+    EXPECT_TRUE(conv->Edit(CAxisConvertModel::edJerk)->text().startsWith(QStringLiteral("10002000")));
     for (int k = 0; k < CAxisConvertModel::kEdits; ++k) {
         QLineEdit* e = conv->Edit(k);
         EXPECT_LT(e->fontMetrics().horizontalAdvance(e->text()), e->contentsRect().width() - 4) << k << " " << e->text().toStdString();

@@ -109,14 +109,19 @@ TEST_F(EtherCATDlgs, LibraryDialogShowsBothTreesAndOffersOnlyWhatApplies)
     ASSERT_EQ(lib->topLevelItemCount(), 1);
     QTreeWidgetItem* root = lib->topLevelItem(0);
     EXPECT_EQ(root->text(0), "EtherCAT Devices");
-    ASSERT_EQ(root->childCount(), 1);
+    // The file describes a drive of the maker's own and a block of another vendor: each under its own.
+    ASSERT_EQ(root->childCount(), 2);
     QTreeWidgetItem* vendor = root->child(0);
-    EXPECT_EQ(vendor->childCount(), 2) << "both devices of the file under its first vendor";
+    EXPECT_EQ(vendor->text(0), "奎利驱动");
+    ASSERT_EQ(vendor->childCount(), 1);
+    EXPECT_EQ(root->child(1)->text(0), "Other Vendor");
+    ASSERT_EQ(root->child(1)->childCount(), 1);
+    EXPECT_EQ(root->child(1)->child(0)->text(0), "IO-16 Digital Block");
     // Double-clicking a vendor adds nothing; a device adds a slave.
     dlg.AddItem(vendor);
     EXPECT_EQ(master.m_arrSlave.size(), 0u);
     dlg.AddItem(vendor->child(0));
-    dlg.AddItem(vendor->child(1));
+    dlg.AddItem(root->child(1)->child(0));
     ASSERT_EQ(master.m_arrSlave.size(), 2u);
     QTreeWidgetItem* net = dlg.NetworkTree()->topLevelItem(0);
     EXPECT_EQ(net->text(0), "EtherCAT Master");
@@ -145,7 +150,7 @@ TEST_F(EtherCATDlgs, LibraryDialogShowsBothTreesAndOffersOnlyWhatApplies)
 TEST_F(EtherCATDlgs, TwoFilesOfOneDeviceAreToldApartByTheirFiles)
 {
     QDir(m_dir.path()).mkpath("user");
-    ASSERT_TRUE(QFile::copy(m_dir.filePath("drives.xml"), m_dir.filePath("user/drives-v2.xml")));
+    ASSERT_TRUE(QFile::copy(m_dir.filePath("drives.xml"), m_dir.filePath("user/drives-v2-from-the-makers-site.xml")));
     tagEtherCATMaster master;
     CNullHost host;
     CEthercatAddDevDlg dlg(master, host, {m_dir.filePath("user"), m_dir.path()}, m_dir.filePath("user"));
@@ -157,16 +162,22 @@ TEST_F(EtherCATDlgs, TwoFilesOfOneDeviceAreToldApartByTheirFiles)
     for (QTreeWidgetItemIterator it(lib); *it; ++it)
         if (!(*it)->childCount()) {
             names << (*it)->text(0);
-            if ((*it)->text(0).endsWith(QLatin1String("(drives-v2.xml)")) && !second)
+            if ((*it)->text(0).endsWith(QLatin1String("(drives-v2-from-the-makers-site.xml)")) && !second)
                 second = *it;
         }
     EXPECT_EQ(names.size(), 4) << names.join(u'|').toStdString();
     EXPECT_EQ(names.removeDuplicates(), 0) << "two devices read alike: " << names.join(u'|').toStdString();
     ASSERT_TRUE(second) << names.join(u'|').toStdString();
+    // The dialog opens wide enough to show the longest name whole, and each entry's tip names its
+    // file and the device.
+    const QAbstractItemView* view = lib;
+    EXPECT_LE(view->sizeHintForColumn(0), lib->viewport()->width());
+    EXPECT_TRUE(second->toolTip(0).contains(QStringLiteral("drives-v2-from-the-makers-site.xml"))) << second->toolTip(0).toStdString();
+    EXPECT_TRUE(second->toolTip(0).contains(QStringLiteral("0x00001001"))) << second->toolTip(0).toStdString();
     lib->scrollToItem(second);
     testutil::DoubleClick(lib->viewport(), lib->visualItemRect(second).center());
     ASSERT_EQ(master.m_arrSlave.size(), 1u);
-    EXPECT_EQ(master.m_arrSlave[0].m_strEsiFile, QStringLiteral("drives-v2.xml"));
+    EXPECT_EQ(master.m_arrSlave[0].m_strEsiFile, QStringLiteral("drives-v2-from-the-makers-site.xml"));
     dlg.hide();
 }
 
@@ -262,6 +273,8 @@ TEST_F(EtherCATDlgs, ImportRefusesAFileThatIsNoDescriptionNamingItAndWhy)
         {"picture.xml", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "不是 XML 文件"},
         {"empty-info.xml", "<?xml version=\"1.0\"?>\n<EtherCATInfo><Vendor><Id>#x1</Id></Vendor><Descriptions/></EtherCATInfo>\n",
          "没有描述任何设备"},
+        {"half.xml", "<?xml version=\"1.0\"?>\n<EtherCATInfo><Vendor><Id>#x1</Id></Vendor><Descriptions><Devices><Device><Ty",
+         "文件不完整"},
     };
     tagEtherCATMaster master;
     CNullHost host;

@@ -398,7 +398,7 @@ TEST_F(EtherCATModels, ElementNumbersAreCheckedAgainstTheModelsRanges)
     EXPECT_EQ(doc.ClampElemNumber(5, 7), 5u);
 }
 
-TEST_F(EtherCATModels, LibraryListsDevicesUnderTheVendorOfTheirFilesFirstDevice)
+TEST_F(EtherCATModels, LibraryListsEveryDeviceUnderItsOwnVendor)
 {
     Write(QDir(Shipped()).filePath("a.xml"), EsiOf(0x100, "Beta", {1, 2}));
     ASSERT_TRUE(QFile::copy(Fixture("drives.xml"), QDir(Shipped()).filePath("z.xml")));   // own vendor, then another
@@ -407,15 +407,19 @@ TEST_F(EtherCATModels, LibraryListsDevicesUnderTheVendorOfTheirFilesFirstDevice)
     Write(QDir(User()).filePath("c.xml"), EsiOf(0x100, "Beta", {4}));   // hides the shipped c.xml
     CEcatDevLibModel lib = Library();
     lib.FillLibrary();
-    ASSERT_EQ(lib.Vendors().size(), 2u);
+    // z.xml describes a device of the maker's own and one of another vendor: each goes under its own.
+    ASSERT_EQ(lib.Vendors().size(), 3u);
     EXPECT_EQ(lib.Vendors()[0].id, ecatlib::kOwnVendorId) << "the maker's own vendor first";
-    QStringList own, beta;
-    for (int i : lib.Vendors()[0].devices)
-        own << lib.Library()[size_t(i)].m_strCatalogName + "@" + lib.Library()[size_t(i)].m_strEsiFile;
-    for (int i : lib.Vendors()[1].devices)
-        beta << lib.Library()[size_t(i)].m_strCatalogName + "@" + lib.Library()[size_t(i)].m_strEsiFile;
-    EXPECT_EQ(own, (QStringList{"QD-100 伺服驱动器@z.xml", "IO-16 Digital Block@z.xml"}));
-    EXPECT_EQ(beta, (QStringList{"Device 4@c.xml", "Device 1@a.xml", "Device 2@a.xml"}));
+    const auto devices = [&lib](const CEcatDevLibModel::Vendor& v) {
+        QStringList out;
+        for (int i : v.devices)
+            out << lib.Library()[size_t(i)].m_strCatalogName + "@" + lib.Library()[size_t(i)].m_strEsiFile;
+        return out;
+    };
+    EXPECT_EQ(devices(lib.Vendors()[0]), QStringList{"QD-100 伺服驱动器@z.xml"});
+    EXPECT_EQ(devices(lib.Vendors()[1]), (QStringList{"Device 4@c.xml", "Device 1@a.xml", "Device 2@a.xml"}));
+    EXPECT_EQ(lib.Vendors()[2].name, "Other Vendor");
+    EXPECT_EQ(devices(lib.Vendors()[2]), QStringList{"IO-16 Digital Block@z.xml"});
 
     // Adding a device fills the slave from its description.
     ASSERT_TRUE(lib.AddDevice(lib.Vendors()[0].devices[0]));
@@ -455,6 +459,7 @@ TEST_F(EtherCATModels, NetworkChangesKeepAxesAndDocumentsInStep)
     prompt->Answer(IDCANCEL);
     EXPECT_FALSE(lib.Delete(2));
     EXPECT_TRUE(host.log.isEmpty());
+    EXPECT_EQ(prompt->Records()[0].text, QStringLiteral("确认删除从站“2 - C”？")) << "the slave is asked for, not a file";
     lib.Copy(4);
     prompt->Answer(IDOK);
     EXPECT_TRUE(lib.Delete(2));
@@ -533,6 +538,18 @@ TEST_F(EtherCATModels, ImportCopiesIntoTheUsersFolderAndAsksBeforeReplacing)
         EXPECT_EQ(prompt->Ids(), std::vector<UINT>{62862});
         EXPECT_FALSE(QFile::exists(QDir(User()).filePath(QLatin1String(bad))));
     }
+
+    // A file of an installed file's name asks before it hides it; No copies nothing.
+    const QString alike = m_dir.filePath(QStringLiteral("Shipped.xml"));
+    Write(alike, EsiOf(0x100, "Beta", {7}));
+    prompt->Clear();
+    prompt->Answer(IDNO);
+    EXPECT_FALSE(lib.Import(alike));
+    ASSERT_EQ(prompt->Records().size(), 1u);
+    EXPECT_TRUE(prompt->Records()[0].text.contains(QDir::toNativeSeparators(QDir(Shipped()).filePath("shipped.xml"))))
+        << prompt->Records()[0].text.toStdString();
+    EXPECT_FALSE(QFile::exists(QDir(User()).filePath("Shipped.xml")));
+    EXPECT_EQ(lib.Library().size(), 3u);
 
     // Deleting a file: the user's own goes, a shipped one stays and says so without asking.
     int shipped = -1, imported = -1;
@@ -656,7 +673,7 @@ TEST_F(EtherCATModels, MasterSettingsWriteOnlyAValidOk)
         m.SetEnabled(true);
         EXPECT_FALSE(m.OnOK());
         EXPECT_EQ(prompt->Ids(), std::vector<UINT>{62828});
-        EXPECT_EQ(prompt->Records()[0].text, QStringLiteral("请输入一个在0和65535之间的整数"));
+        EXPECT_EQ(prompt->Records()[0].text, QStringLiteral("同步偏移：请输入一个在0和65535之间的整数"));
         EXPECT_EQ(master, before) << "a refused OK leaves the record as it was";
         m.SetSyncOffsetText(QStringLiteral("65535"));
         EXPECT_TRUE(m.OnOK());

@@ -149,7 +149,7 @@ TEST_F(EtherCATTree, DeletingASlaveRenumbersAxesAndDocuments)
     prompt->Answer(IDOK);
     tree.OnCmdMsg(33146);
     ASSERT_FALSE(prompt->Records().empty());
-    EXPECT_EQ(prompt->Records().back().text, QStringLiteral("确认删除文件“1 - B”？")) << "the question names the slave";
+    EXPECT_EQ(prompt->Records().back().text, QStringLiteral("确认删除从站“1 - B”？")) << "the question names the slave";
     EXPECT_EQ(host.log.mid(0, 2), (QStringList{"closedoc 20001", "swap 20002 20001"}));
     const tagEtherCATMaster after = EtherCAT();
     ASSERT_EQ(after.m_arrSlave.size(), 2u);
@@ -232,7 +232,7 @@ TEST_F(EtherCATTree, AxesAndGroups)
     Select(axes + "/Axis3");
     prompt->Answer(IDOK);
     tree.OnCmdMsg(33179);
-    EXPECT_EQ(prompt->Records().back().text, QStringLiteral("确认删除文件“Axis3”？")) << "the question names the axis";
+    EXPECT_EQ(prompt->Records().back().text, QStringLiteral("确认删除轴“Axis3”？")) << "the question names the axis";
     EXPECT_EQ(EtherCAT().m_arrGroup[0].m_arrMember[1], 0);
     EXPECT_EQ(EtherCAT().m_arrGroup[0].m_arrMember[0], 65537);
     EXPECT_TRUE(host.log.contains("refresh 20500 20999 20503"));

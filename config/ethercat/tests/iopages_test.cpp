@@ -2,6 +2,9 @@
 // elements and axis objects, the table through a workbook and back, and the module slots, whose
 // removal asks first where the module drives an axis.
 #include "config/ethercat/tests/processdatafixture.h"
+#include <QContextMenuEvent>
+#include <QTimer>
+#include <algorithm>
 
 namespace {
 
@@ -67,6 +70,53 @@ TEST_F(ProcessDataViews, IoPageBindsThroughTheElementDialogAndFillsTheSelection)
     delete menu;
     EXPECT_EQ(page->List()->item(1, 0)->text(), "D101");
     EXPECT_EQ(page->List()->item(2, 0)->text(), "D103");
+}
+
+// A right-click leaves the rows selected as they were: with none selected it opens no menu, and
+// on a row outside a selection of two it offers the fill of those two.
+TEST_F(ProcessDataViews, ARightClickKeepsTheSelectionAndOpensNoMenuWithoutOne)
+{
+    CProcessDataDoc dv("QP300");
+    auto* page = dv.Show<CEtherCATSlaveIoDlg>(ecatdoc::pgSlaveIo);
+    ASSERT_TRUE(page);
+    dv.view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dv.view));
+    CEcatReportTable* list = page->List();
+    const auto selected = [list] {
+        QList<int> rows;
+        for (const QModelIndex& i : list->selectionModel()->selectedRows())
+            rows << i.row();
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    };
+    // The press, the context-menu event the window system sends for it, the release; whatever
+    // popup opens is noted and closed.
+    const auto rightClick = [list](int row) {
+        const QPoint at = list->visualItemRect(list->item(row, 1)).center();
+        QStringList menu;
+        QTimer::singleShot(0, [&menu] {
+            if (auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                for (QAction* a : popup->actions())
+                    menu << a->text() + (a->isEnabled() ? "" : " (off)");
+                popup->close();
+            }
+        });
+        QTest::mousePress(list->viewport(), Qt::RightButton, {}, at);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list->viewport(), &event);
+        QTest::mouseRelease(list->viewport(), Qt::RightButton, {}, at);
+        QApplication::processEvents();
+        return menu;
+    };
+    ASSERT_TRUE(selected().isEmpty());
+    EXPECT_EQ(rightClick(1), QStringList{}) << "no menu without a selection";
+    EXPECT_TRUE(selected().isEmpty()) << "nor did the click select its row";
+
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0, 1)).center());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, list->visualItemRect(list->item(1, 1)).center());
+    ASSERT_EQ(selected(), (QList<int>{0, 1}));
+    EXPECT_EQ(rightClick(3), QStringList{"自动填充"});
+    EXPECT_EQ(selected(), (QList<int>{0, 1}));
 }
 
 // The element dialog as a user takes it from the I/O page: a double click on a row, the element

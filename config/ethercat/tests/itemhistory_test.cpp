@@ -54,6 +54,31 @@ TEST(ItemHistory, KeysOfOneEditAreOneStepAndOtherChangesStepsOfTheirOwn)
     EXPECT_EQ(m.m_arrAxis[0].m_wGearNum, 700);
 }
 
+// A refused number puts back what the edit held before its keys: the keys leave no step, and the
+// next key of the same edit begins one of its own.
+TEST(ItemHistory, KeysThatEndWhereTheyBeganLeaveNoStep)
+{
+    tagEtherCATMaster m = TwoAxesInAGroup();
+    CItemHistory h(CItemHistory::emAxis, 0);
+    h.Reset(m);
+    int other = 0, edit = 0;
+    m.m_arrAxis[0].m_byReverse = 1;
+    h.Record(m, &other);
+    for (int v : {7, 70, 700, 7000, 1}) {
+        m.m_arrAxis[0].m_wGearNum = std::uint16_t(v);
+        h.Record(m, &edit);
+    }
+    ASSERT_TRUE(h.CanUndo());
+    m.m_arrAxis[0].m_wGearNum = 5;
+    h.Record(m, &edit);
+    ASSERT_TRUE(h.Undo(m));
+    EXPECT_EQ(m.m_arrAxis[0].m_wGearNum, 1);
+    EXPECT_EQ(m.m_arrAxis[0].m_byReverse, 1) << "the 5 was a step of its own";
+    ASSERT_TRUE(h.Undo(m));
+    EXPECT_EQ(m.m_arrAxis[0].m_byReverse, 0);
+    EXPECT_FALSE(h.CanUndo()) << "the keys that came back to 1 left nothing to undo";
+}
+
 TEST(ItemHistory, UndoTouchesTheDocumentsItemAlone)
 {
     tagEtherCATMaster m = TwoAxesInAGroup();

@@ -10,6 +10,8 @@
 #include "platform/core/strings.h"
 #include "resources/quillet_ids.h"
 
+using dlgtext::T;
+
 namespace {
 constexpr int kEntryImage = 26;
 constexpr int kLastSlaveDoc = CEtherCATTreeSection::kAxisDoc - 1, kLastAxisDoc = CEtherCATTreeSection::kGroupDoc - 1;
@@ -275,7 +277,8 @@ HTREEITEM CEtherCATTreeSection::ConfirmDelete(HTREEITEM list, tagEtherCATMaster&
     if (!s || Tree().GetItemData(s) == -1 || !Load(cfg))
         return nullptr;
     number = Tree().GetItemData(s);
-    return AfxMessageBox(g_FormatString(IDS_DELETE_FILE_NAMED, {Tree().GetItemText(s)}), MB_OKCANCEL, IDS_DELETE_FILE_NAMED) == IDOK
+    return AfxMessageBox(g_FormatText(list == m_hAxes ? T("确认删除轴“%s”？") : T("确认删除轴组“%s”？"), {Tree().GetItemText(s)}),
+                         MB_OKCANCEL) == IDOK
                ? s
                : nullptr;
 }
@@ -372,7 +375,7 @@ void CEtherCATTreeSection::OnDeleteSlave()
     const int i = Tree().GetItemData(s);
     if (i < 0 || i >= int(cfg.m_arrSlave.size()))
         return;
-    if (AfxMessageBox(g_FormatString(IDS_DELETE_FILE_NAMED, {Tree().GetItemText(s)}), MB_OKCANCEL, IDS_DELETE_FILE_NAMED) != IDOK)
+    if (AfxMessageBox(g_FormatText(T("确认删除从站“%s”？"), {Tree().GetItemText(s)}), MB_OKCANCEL) != IDOK)
         return;
     g_DeleteSlaveWithDocs(cfg, i, *this);
     Store(cfg);

@@ -15,7 +15,10 @@
 #include <QComboBox>
 #include <QDir>
 #include <QResource>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -49,6 +52,19 @@ protected:
     {
         quillet_InitStringResources();
         g_SetStringLanguage(QStringLiteral("quillet"), 2052);
+    }
+    // The sheet shown at 900 x 400 on its page of that kind; the page's grid.
+    static CFlexGrid* ShowOnPage(CSystemBlockDlg& sheet, CSysBlockPageModel::Kind kind)
+    {
+        sheet.resize(900, 400);
+        sheet.show();
+        if (!QTest::qWaitForWindowExposed(&sheet))
+            return nullptr;
+        const int page = sheet.Model().IndexOf(kind);
+        if (!sheet.SetActivePage(page))
+            return nullptr;
+        QApplication::processEvents();
+        return sheet.Page(page)->Grid();
     }
     CScopedScriptedPrompt prompt;
 };
@@ -102,13 +118,8 @@ TEST_F(GridPages, ANewProjectsPrioritiesAreShownAndKept)
     tagSysBlockInfo record;
     ASSERT_TRUE(record.m_intPriority.empty());
     CSystemBlockDlg sheet(QStringLiteral("系统块"), GridPagesModel(), &record, 6, true);
-    sheet.resize(900, 400);
-    sheet.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
-    const int intPage = sheet.Model().IndexOf(CSysBlockPageModel::emIntPriority);
-    ASSERT_TRUE(sheet.SetActivePage(intPage));
-    QApplication::processEvents();
-    CFlexGrid* grid = sheet.Page(intPage)->Grid();
+    CFlexGrid* grid = ShowOnPage(sheet, CSysBlockPageModel::emIntPriority);
+    ASSERT_TRUE(grid);
     CFlexGridModel& ints = grid->Grid();
     ASSERT_EQ(ints.Rows(), 5);
     const QStringList shown{ints.TextMatrix(1, 2), ints.TextMatrix(2, 2), ints.TextMatrix(3, 2), ints.TextMatrix(4, 2)};
@@ -126,6 +137,54 @@ TEST_F(GridPages, ANewProjectsPrioritiesAreShownAndKept)
     QTest::mouseClick(sheet.GetButton(IDOK), Qt::LeftButton);
     EXPECT_EQ(sheet.result(), int(IDOK));
     EXPECT_EQ(record.m_intPriority, (std::vector<std::uint8_t>{1, 1, 0, 0, 0, 0, 0, 0, 1, 0}));
+}
+
+// A right-click on the inverter list acts on the row clicked: with row 1 current, a right-click on
+// row 2 makes row 2 current, and 删除行 from its menu deletes row 2. A right-click inside the
+// selection keeps it, so 删除行 takes every selected row.
+TEST_F(GridPages, ARightClickedRowIsTheOneItsMenuDeletes)
+{
+    tagSysBlockInfo record = GridPagesRecord();
+    CSystemBlockDlg sheet(QStringLiteral("系统块"), GridPagesModel(), &record, 6, true);
+    CFlexGrid* grid = ShowOnPage(sheet, CSysBlockPageModel::emInverters);
+    ASSERT_TRUE(grid);
+    CFlexGridModel& mdi = grid->Grid();
+    ASSERT_EQ(mdi.Rows(), 4);
+    const auto stations = [&mdi] {
+        QStringList out;
+        for (int r = 1; r < mdi.Rows(); ++r)
+            out << mdi.TextMatrix(r, 0);
+        return out;
+    };
+    ASSERT_EQ(stations(), (QStringList{"1", "2", "3"}));
+    // The press, then the context-menu event the window system sends for it, then the release;
+    // the menu's entry is chosen as a user does, with the keys on the open popup.
+    const auto deleteByMenu = [grid](QPoint at) {
+        const QString wanted = g_DialogText(QStringLiteral("删除行(&D)"));
+        QTimer::singleShot(0, [wanted] {
+            auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_TRUE(popup);
+            for (QAction* a : popup->actions())
+                if (a->text() == wanted)
+                    popup->setActiveAction(a);
+            QTest::keyClick(popup, Qt::Key_Return);
+        });
+        QTest::mousePress(grid->viewport(), Qt::RightButton, {}, at);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, grid->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(grid->viewport(), &event);
+        QTest::mouseRelease(grid->viewport(), Qt::RightButton, {}, at);
+        QApplication::processEvents();
+    };
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(1, 0).center());
+    ASSERT_EQ(mdi.Row(), 1);
+    deleteByMenu(grid->CellRect(2, 1).center());
+    EXPECT_EQ(stations(), (QStringList{"1", "3"}));
+
+    // Rows 1 and 2 selected, the right-click on row 2: both go.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(1, 0).center());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ShiftModifier, grid->CellRect(2, 2).center());
+    deleteByMenu(grid->CellRect(2, 1).center());
+    EXPECT_FALSE(stations().contains("1") || stations().contains("3")) << stations().join(", ").toStdString();
 }
 
 class GridPageScreens : public ::testing::TestWithParam<int> {};

@@ -120,6 +120,24 @@ TEST_F(Lusk, TheViewKeepsTheCallersArraysAndItsFirstSize)
     EXPECT_EQ(ctrl->RangePane()->text(), "X: -25~224    Y:-74~75");
 }
 
+// A small scale over a large view gives a long range: the pane grows with it, the text is never
+// cut (a fixed pane showed "Y:-7500~187" for -7500~18700).
+TEST_F(Lusk, TheRangePaneShowsALongRangeWhole)
+{
+    CLuskSettings::WriteSettingDword(QStringLiteral("ZoomScale"), 1);
+    std::unique_ptr<ILusk> lusk(g_CreateLuskControl(nullptr));
+    auto* ctrl = static_cast<CLuskCtrl*>(lusk.get());
+    ctrl->resize(1300, 900);
+    ctrl->View()->setFixedSize(1200, 800);
+    ctrl->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(ctrl));
+    Render(*ctrl->View());
+    QApplication::processEvents();
+    QLabel* pane = ctrl->RangePane();
+    EXPECT_EQ(pane->text(), "X: -12000~107900    Y:-39900~40000");
+    EXPECT_GE(pane->contentsRect().width(), pane->fontMetrics().horizontalAdvance(pane->text()));
+}
+
 TEST_F(Lusk, APressNearTheOriginDragsIt)
 {
     CLuskView view;

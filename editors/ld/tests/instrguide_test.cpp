@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QListWidget>
 #include <QResource>
+#include <QTest>
 #include <climits>
 
 using guidetest::CGuideInstallation;
@@ -477,6 +478,29 @@ TEST(InstructionDlg, ListsSortedNamesTheChoiceAndRefusesNextWithoutOne)
     EXPECT_TRUE(m.GetSelectedWizard().isEmpty());
     EXPECT_TRUE(m.OnNext(2));
     EXPECT_EQ(m.GetSelectedWizard(), QStringLiteral("测试向导"));
+    g_SetStringTables({}, {});
+}
+
+// The dialog shown with the keyboard in its list, as it opens: no guide is chosen, so Enter says
+// 62722 and the dialog stays; Down chooses the first guide, which Enter then runs.
+TEST(InstructionDlg, OpensWithNoGuideChosenAndEnterAsksForOne)
+{
+    projtest::LoadStrings();
+    CScopedScriptedPrompt prompt;
+    CInstructionDlg dlg;
+    dlg.SetWizardList({QStringLiteral("Wexol"), QStringLiteral("测试向导")});
+    dlg.show();
+    dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    ASSERT_EQ(QApplication::focusWidget(), dlg.List()) << "the keys start in the list";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(prompt->Ids(), std::vector<UINT>{IDS_SELECT_WIZARD});
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_TRUE(dlg.GetSelectedWizard().isEmpty());
+    QTest::keyClick(dlg.List(), Qt::Key_Down);
+    QTest::keyClick(dlg.List(), Qt::Key_Return);
+    EXPECT_EQ(dlg.result(), int(QDialog::Accepted));
+    EXPECT_EQ(dlg.GetSelectedWizard(), QStringLiteral("Wexol"));
     g_SetStringTables({}, {});
 }
 

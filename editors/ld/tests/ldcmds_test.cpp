@@ -290,11 +290,15 @@ TEST(LDCommentDialogs, BlockCommentsAreWrittenEditedAndRemoved)
     f.view->OnCmdMsg(ID_LD_BLOCK_COMMENT);
     EXPECT_EQ(f.Dump(), "#first_line/second_line,_rather_longer_than_the_rung / X0 (Y0)");
     EXPECT_EQ(f.Engine().GetRowHeight(0), 2 * CLDElement::m_nGridComment) << "two lines tall";
-    // A double click edits it; an emptied comment goes.
+    // A double click edits it; one edited down to blanks stays as an empty comment, its row and
+    // the rung below where they were, as one step.
     typed = QStringLiteral("   ");
     f.At(0, 0);
+    const int steps = f.Engine().GetUndoManager().UndoCount();
     f.view->OpenElementAt(f.Engine().GetLeftMargin() + 5, 5);
-    EXPECT_EQ(f.Dump(), "- / X0 (Y0)");
+    EXPECT_EQ(f.Dump(), "# / X0 (Y0)");
+    EXPECT_EQ(f.Engine().GetRowHeight(0), CLDElement::m_nGridComment) << "one line tall";
+    EXPECT_EQ(f.Engine().GetUndoManager().UndoCount(), steps + 1);
     EXPECT_EQ(runner.Dialogs(), (QStringList{"CLDBlockCommDlg", "CLDBlockCommDlg"}));
 }
 
@@ -534,10 +538,16 @@ TEST(LDCallDialog, ListsTheOtherSubroutinesAndTheirParameters)
     m.Init();
     ASSERT_EQ(m.Subroutines().size(), 1) << "the program being edited cannot call itself";
     EXPECT_EQ(m.CurrentSubroutine(), 0) << "the name matches whatever its case";
-    ASSERT_EQ(m.Params().size(), 2) << "no TEMP, no variable with a check error, none without a name";
+    // The compiler's parameters: a name the table marks wrong is one (marked), TEMP and unnamed
+    // variables are none.
+    ASSERT_EQ(m.Params().size(), 3) << "no TEMP, none without a name";
     EXPECT_EQ(m.Params()[0].name, "speed");
     EXPECT_EQ(m.Params()[0].value, "D0");
+    EXPECT_FALSE(m.Params()[0].badName);
+    EXPECT_EQ(m.Params()[1].name, "bad");
+    EXPECT_TRUE(m.Params()[1].badName);
     EXPECT_EQ(m.Params()[1].value, "M5");
+    EXPECT_EQ(m.Params()[2].name, "done");
     CLDCallModel bare(3, f.files, QStringLiteral("CALL"), &CallFixture::Vars);
     bare.Init();
     EXPECT_EQ(bare.CurrentSubroutine(), -1);
@@ -588,6 +598,50 @@ TEST(LDCallDialog, TheCallBoxShowsEveryParameterOnScreenAndOnPaper)
     EXPECT_EQ(call->GetMouseIndex(3 * CLDElement::m_nGridWidth - 5, CLDElement::m_nGridText + CLDElement::m_nGridGraph / 2), 4);
 }
 
+// The values of an edited call go to the parameters its box showed them at, whatever order the
+// subroutine has them in now; a value whose parameter went, or one typed beyond the parameters,
+// keeps a row of its own and is never dropped unasked: OK names it until it is cleared.
+TEST(LDCallDialog, ValuesGoToTheParametersTheirBoxShowedAndNoneIsDroppedUnasked)
+{
+    CallFixture f;
+    const struct {
+        const char* what;
+        const char* text;
+        QStringList boundTo;
+        QStringList rows;  // name=value
+        bool complete;
+    } cases[] = {
+        {"by the box's names", "CALL SBR_1 M5 D0", {"done", "speed"}, {"speed=D0", "bad=", "done=M5"}, false},
+        {"a parameter gone", "CALL SBR_1 D0 K7 M5", {"speed", "gone", "done"}, {"speed=D0", "bad=", "done=M5", "gone=K7"}, false},
+        {"typed by place", "CALL SBR_1 D0 K1 M5", {}, {"speed=D0", "bad=K1", "done=M5"}, true},
+        {"typed beyond the parameters", "CALL SBR_1 D0 K1 M5 M6", {}, {"speed=D0", "bad=K1", "done=M5", "=M6"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CLDCallModel m(3, f.files, QString::fromLatin1(c.text), &CallFixture::Vars);
+        m.SetBoundTo(c.boundTo);
+        m.Init();
+        QStringList rows;
+        for (const CLDCallModel::Param& p : m.Params())
+            rows << p.name + u'=' + p.value;
+        EXPECT_EQ(rows, c.rows);
+        EXPECT_EQ(m.IsComplete(), c.complete);
+    }
+    // The value for no parameter is named until it is cleared.
+    CLDCallModel m(3, f.files, QStringLiteral("CALL SBR_1 D0 K1 M5 M6"), &CallFixture::Vars);
+    m.Init();
+    QString values;
+    int row = 0;
+    EXPECT_FALSE(m.CollectParameters(values, &row));
+    EXPECT_EQ(row, 4);
+    ASSERT_EQ(f.prompt->Records().size(), 1u);
+    EXPECT_TRUE(f.prompt->Records()[0].text.contains(QStringLiteral("M6"))) << f.prompt->Records()[0].text.toStdString();
+    m.SetValue(3, QString());
+    EXPECT_TRUE(m.IsComplete());
+    ASSERT_TRUE(m.CollectParameters(values, &row));
+    EXPECT_EQ(values, QStringLiteral("D0 K1 M5"));
+}
+
 TEST(LDCallDialog, RefusesAValueThatDoesNotFitItsParameterAndWritesTheCallAsOneStep)
 {
     CallFixture f;
@@ -596,21 +650,22 @@ TEST(LDCallDialog, RefusesAValueThatDoesNotFitItsParameterAndWritesTheCallAsOneS
     CLDCallModel m(3, f.files, QString(), &CallFixture::Vars);
     m.Init();
     m.SelectSubroutine(0);
-    ASSERT_EQ(m.Params().size(), 2);
+    ASSERT_EQ(m.Params().size(), 3);
     m.SetValue(0, QStringLiteral("K100"));
-    m.SetValue(1, QStringLiteral("K1"));  // a constant cannot take an output
+    m.SetValue(1, QStringLiteral("K5"));
+    m.SetValue(2, QStringLiteral("K1"));  // a constant cannot take an output
     const QByteArray before = f.doc.GetLDData()->Snapshot();
     CLDCallModel::EnumFocus focus = CLDCallModel::emFocusNone;
     EXPECT_FALSE(m.OnOK(f.Engine(), f.app.GetILVerifier(), f.app.GetInstructionQueryer(), &focus));
     EXPECT_EQ(focus, CLDCallModel::emFocusGrid);
     ASSERT_EQ(f.prompt->Records().size(), 1u);
     EXPECT_TRUE(f.prompt->Records()[0].text.contains(QStringLiteral("K1")));
-    m.SetValue(1, QStringLiteral("D3"));  // a word into a BOOL parameter
+    m.SetValue(2, QStringLiteral("D3"));  // a word into a BOOL parameter
     EXPECT_FALSE(m.OnOK(f.Engine(), f.app.GetILVerifier(), f.app.GetInstructionQueryer(), &focus));
     EXPECT_EQ(f.doc.GetLDData()->Snapshot(), before);
-    m.SetValue(1, QStringLiteral("M3"));
+    m.SetValue(2, QStringLiteral("M3"));
     EXPECT_TRUE(m.OnOK(f.Engine(), f.app.GetILVerifier(), f.app.GetInstructionQueryer(), &focus));
-    EXPECT_EQ(f.Dump(), "X0 {CALL_Sbr_1_K100_M3}");
+    EXPECT_EQ(f.Dump(), "X0 {CALL_Sbr_1_K100_K5_M3}");
     EXPECT_EQ(f.Engine().GetUndoManager().UndoCount(), 1);
     f.view->OnCmdMsg(ID_EDIT_UNDO);
     EXPECT_EQ(f.doc.GetLDData()->Snapshot(), before);

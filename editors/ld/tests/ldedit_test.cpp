@@ -402,6 +402,123 @@ TEST(LDEdit, OptimizeDisplayIsNotUndoable)
     EXPECT_FALSE(empty.doc.IsDirty());
 }
 
+// The layout before a compile's save is one step of the history: the edits before it stay
+// undoable, and undoing it gives back the ladder as it stood.
+TEST(LDEdit, TheLayoutBeforeASaveIsAStepAndKeepsTheHistory)
+{
+    Fixture f(QStringLiteral("X0 (Y0) / - / #a / - / #b / - / X1 H H H H (Y1)"));
+    f.At(0, 0);
+    ASSERT_TRUE(f.doc.InsertElem(Result(QStringLiteral("LD X7")), TRUE, nullptr, FALSE, FALSE));
+    const QByteArray edited = f.Snap();
+    const int steps = f.doc.GetUndoManager().UndoCount();
+    f.doc.LayOutAsStep(4);
+    EXPECT_EQ(f.Dump(), QStringLiteral("X7 H H (Y0) / #a / - / #b / X1 H H (Y1)"));
+    ExpectLayoutCurrent(f);
+    EXPECT_EQ(f.doc.GetUndoManager().UndoCount(), steps + 1);
+    const QByteArray laidOut = f.Snap();
+    f.doc.Undo();
+    EXPECT_EQ(f.Snap(), edited);
+    ExpectLayoutCurrent(f);
+    f.doc.Redo();
+    EXPECT_EQ(f.Snap(), laidOut);
+    f.doc.Undo();
+    f.doc.Undo();
+    EXPECT_EQ(f.Dump(), QStringLiteral("X0 (Y0) / - / #a / - / #b / - / X1 H H H H (Y1)")) << "the edit before it too";
+    // Laid out already: no step.
+    Fixture g(QStringLiteral("X0 H H (Y0)"));
+    g.doc.LayOutAsStep(4);
+    EXPECT_FALSE(g.doc.CanUndo());
+}
+
+// Undoing rows away leaves the cursor on the ladder's last row (here the END rung), not below it.
+TEST(LDEdit, UndoingRowsAwayKeepsTheCursorOnTheLadder)
+{
+    Fixture f(QStringLiteral("X0 (Y0) / [END]"));
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(f.doc.InsertRow(1));
+    ASSERT_EQ(f.doc.GetRowExtent(), 4u);
+    f.At(4, 2);
+    while (f.doc.CanUndo())
+        f.doc.Undo();
+    EXPECT_EQ(f.doc.GetCursorCell(), tagCoordinate(1, 2));
+}
+
+namespace {
+// SUB1's parameters as the project has them now.
+struct CFakeCalls : ICallParameters {
+    QList<unsigned> kinds;
+    QStringList names;
+    bool GetCallParameters(const QString& subroutine, QList<unsigned>& k, QStringList& n) const override
+    {
+        if (subroutine.compare(QLatin1String("SUB1"), Qt::CaseInsensitive) != 0)
+            return false;
+        k = kinds;
+        n = names;
+        return true;
+    }
+};
+}  // namespace
+
+// A call's box follows SUB1's parameters as they change: each operand goes on to the parameter
+// of its name, without a step of the history; a call whose operands no longer meet them keeps
+// them and is marked until they meet again.
+TEST(LDEdit, CallBoxesFollowTheirSubroutinesParametersByName)
+{
+    Fixture f(QStringLiteral("X0 {CALL_SUB1_X5_X6_Y3} / - / - / X1 (Y1)"));
+    CFakeCalls calls;
+    f.doc.m_pCalls = &calls;
+    LDElemPtr box = f.doc.GetElem(0, 1);
+    ASSERT_TRUE(box);
+    box->m_arrFbPins = {0, 0, 1};
+    box->m_arrFbPinNames = {QStringLiteral("inA"), QStringLiteral("inB"), QStringLiteral("outQ")};
+    box->UpdateFbSize();
+    struct Case {
+        const char* what;
+        QList<unsigned> kinds;
+        QStringList names;
+        const char* text;
+        QStringList pins;
+        bool fault;
+        int height;
+    } const cases[] = {
+        {"as it was", {0, 0, 1}, {"inA", "inB", "outQ"}, "CALL SUB1 X5 X6 Y3", {"inA", "inB", "outQ"}, false, 2},
+        {"inB first", {0, 0, 1}, {"inB", "inA", "outQ"}, "CALL SUB1 X6 X5 Y3", {"inB", "inA", "outQ"}, false, 2},
+        {"inA gone", {0, 1}, {"inB", "outQ"}, "CALL SUB1 X6 X5 Y3", {"inB", "inA", "outQ"}, true, 2},
+        {"inA back, last", {0, 1, 0}, {"inB", "outQ", "inA"}, "CALL SUB1 X6 Y3 X5", {"inB", "outQ", "inA"}, false, 2},
+        {"outQ an input too: a row more, free below", {0, 0, 0}, {"inB", "outQ", "inA"}, "CALL SUB1 X6 Y3 X5",
+         {"inB", "outQ", "inA"}, false, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        calls.kinds = c.kinds;
+        calls.names = c.names;
+        f.doc.FollowCallParameters();
+        box = f.doc.GetElem(0, 1);
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->GetWholeInstruction(), QString::fromLatin1(c.text));
+        EXPECT_EQ(box->m_arrFbPinNames, c.pins);
+        EXPECT_EQ(!box->m_strCallFault.isEmpty(), c.fault) << box->m_strCallFault.toStdString();
+        EXPECT_EQ(box->m_nHeight, c.height);
+        EXPECT_FALSE(f.doc.CanUndo()) << "no step of the history";
+        EXPECT_FALSE(f.doc.IsDirty());
+    }
+    EXPECT_EQ(f.Dump(), QStringLiteral("X0 {CALL_SUB1_X6_Y3_X5} / - / - / X1 (Y1)"));
+    // A copy of the box taken while the parameters were inA, inB, outQ (a paste's) is entered
+    // again with each value at the parameter of its name.
+    LDElemPtr copy = MakeToken(QStringLiteral("{CALL_SUB1_X5_X6_Y3}"));
+    copy->m_arrFbPinNames = {QStringLiteral("inA"), QStringLiteral("inB"), QStringLiteral("outQ")};
+    calls.kinds = {1, 0, 0};
+    calls.names = {QStringLiteral("outQ"), QStringLiteral("inB"), QStringLiteral("inA")};
+    EXPECT_EQ(f.doc.CallTextAsBound(*copy), QStringLiteral("CALL SUB1 Y3 X6 X5"));
+    // What the fault says: the operand, the parameter it went to, the subroutine.
+    calls.kinds = {0, 1};
+    calls.names = {QStringLiteral("inB"), QStringLiteral("outQ")};
+    f.doc.FollowCallParameters();
+    const QString fault = f.doc.GetElem(0, 1)->m_strCallFault;
+    for (const char* word : {"X5", "inA", "SUB1"})
+        EXPECT_TRUE(fault.contains(QLatin1String(word))) << fault.toStdString();
+}
+
 TEST(LDEdit, FindAndReplace)
 {
     Fixture f(QStringLiteral("X10 X1 (Y0) / #X10 / X2 [MOV_D10_D20]"));

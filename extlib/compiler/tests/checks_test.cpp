@@ -182,6 +182,29 @@ TEST(CompilerChecks, ProjectTable)
     }
 }
 
+// A parameter whose name the variable table marks wrong (a keyword) is still a parameter: the
+// call passes it its value, and the compile names the name in the subroutine, not the call.
+TEST(CompilerChecks, AParameterNamedWrongIsSaidInItsSubroutineNotAtItsCalls)
+{
+    Model m("NX40");
+    ASSERT_TRUE(m.Ok());
+    tagCmpInput in;
+    in.model = m.code;
+    in.programs << Program(QStringLiteral("MAIN"), 0, -1, {"LD X0", "CALL SBR_2 77", "END"})
+                << Sub(QStringLiteral("SBR_2"), 0, {"LD SM0", "MOV #spd D0", "SRET"},
+                       {{QStringLiteral("spd"), 0, ucode::emVarInt, {}, 0x08}});
+    tagCmpOutput out;
+    CProjectCompiler(m.tables).CompileProject(in, out);
+    const Found f = FindCode(out, QStringLiteral("E2153"));
+    ASSERT_TRUE(f.ok) << Codes(out).toStdString();
+    EXPECT_EQ(f.message.text, QStringLiteral("SBR_2"));
+    EXPECT_EQ(f.message.args, QStringList{QStringLiteral("spd")});
+    EXPECT_EQ(f.message.path, in.programs[1].path);
+    for (const tagCmpMessage& said : out.messages)
+        EXPECT_FALSE(said.text.startsWith(QLatin1String("MAIN"))) << "the call is right: " << Codes(out).toStdString();
+    EXPECT_TRUE(out.files.isEmpty());
+}
+
 TEST(CompilerChecks, StepCapacityOfTheModel)
 {
     Model m("NX20");

@@ -186,6 +186,103 @@ TEST(LadderConverter, ACallsBoxHasThePinsOfTheSubroutinesParameters)
     }
 }
 
+// The operands of a call meet the subroutine's parameters by the names its box showed: a new
+// order of the parameters takes each operand along; a parameter gone or new is named; a call
+// without names (typed as text, or drawn while its subroutine was unknown) binds by place.
+TEST(CallBinding, OperandsFollowTheParameterTheirBoxNamed)
+{
+    const QStringList xs{"X5", "X6", "M0"};
+    const struct {
+        const char* what;
+        QStringList boundTo, params;
+        QStringList operands, gone, goneTo, unfed;
+    } cases[] = {
+        {"same order", {"inA", "inB", "outQ"}, {"inA", "inB", "outQ"}, xs, {}, {}, {}},
+        {"new order", {"inA", "inB", "outQ"}, {"inB", "inA", "outQ"}, {"X6", "X5", "M0"}, {}, {}, {}},
+        {"names in another case", {"INA", "inb", "outQ"}, {"outQ", "inA", "inB"}, {"M0", "X5", "X6"}, {}, {}, {}},
+        {"a parameter gone", {"inA", "inB", "outQ"}, {"inB", "outQ"}, xs, {"X5"}, {"inA"}, {}},
+        {"a parameter added", {"inA", "inB", "outQ"}, {"inA", "inC", "inB", "outQ"}, xs, {}, {}, {"inC"}},
+        {"a parameter renamed", {"inA", "inB", "outQ"}, {"start", "inB", "outQ"}, xs, {"X5"}, {"inA"}, {"start"}},
+        {"no names: by place", {}, {"inB", "inA", "outQ"}, xs, {}, {}, {}},
+        {"made-up names: by place", {"IN1", "IN2", "IN3"}, {"inB", "inA", "outQ"}, xs, {}, {}, {}},
+        {"a name twice: by place", {"inA", "inA", "outQ"}, {"inB", "inA", "outQ"}, xs, {}, {}, {}},
+        {"by place, one operand too many", {}, {"inA", "inB"}, xs, {"M0"}, {""}, {}},
+        {"by place, one operand short", {}, {"inA", "inB", "outQ", "done"}, xs, {}, {}, {"done"}},
+    };
+    for (const auto& c : cases) {
+        const tagCallBinding b = g_BindCall(xs, c.boundTo, c.params);
+        EXPECT_EQ(b.operands, c.operands) << c.what;
+        EXPECT_EQ(b.gone, c.gone) << c.what;
+        EXPECT_EQ(b.goneTo, c.goneTo) << c.what;
+        EXPECT_EQ(b.unfed, c.unfed) << c.what;
+        EXPECT_EQ(b.Fits(), c.gone.isEmpty() && c.unfed.isEmpty()) << c.what;
+    }
+}
+
+// A ladder's call keeps, through its IL, the parameters its operands went to: after the
+// subroutine's parameters changed order the compile and the conversion pass each operand to the
+// parameter of its name; a parameter gone is said at the call's cell, once, and the line stays.
+TEST(CallBinding, ALaddersCallGoesOnToTheParametersItsBoxShowed)
+{
+    Model m("NX40");
+    ASSERT_TRUE(m.Ok());
+    const QVector<tagCmpLocal> before{{QStringLiteral("inA"), 0, ucode::emVarBool, {}},
+                                      {QStringLiteral("inB"), 0, ucode::emVarBool, {}},
+                                      {QStringLiteral("outQ"), 1, ucode::emVarBool, {}}};
+    CCallTable was;
+    was.Add(QStringLiteral("SBR_1"), before);
+    CLDData ladder;
+    QVector<tagCmpMessage> messages;
+    ASSERT_TRUE(CLadderConverter(m.tables, &was).ToLadder(Lines({"LD X0", "CALL SBR_1 X5 X6 Y3"}), Where(0), ladder, messages));
+    QVector<tagCmpLine> lines;
+    ASSERT_TRUE(CLadderConverter(m.tables).ToIL(ladder, Where(1), lines, messages));
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[1].boundTo, (QStringList{"inA", "inB", "outQ"}));
+    EXPECT_TRUE(lines[0].boundTo.isEmpty());
+
+    const struct {
+        const char* what;
+        QVector<tagCmpLocal> params;
+        const char* text;               // the call's line after binding
+        QStringList codes;              // what the compile says
+    } cases[] = {
+        {"as it was", before, "CALL SBR_1 X5 X6 Y3", {}},
+        {"inB first", {before[1], before[0], before[2]}, "CALL SBR_1 X6 X5 Y3", {}},
+        {"inA gone", {before[1], before[2]}, "CALL SBR_1 X5 X6 Y3", {"E2151"}},
+        {"inC added", {before[0], {QStringLiteral("inC"), 0, ucode::emVarBool, {}}, before[1], before[2]}, "CALL SBR_1 X5 X6 Y3",
+         {"E2152"}},
+    };
+    for (const auto& c : cases) {
+        CCallTable now;
+        now.Add(QStringLiteral("SBR_1"), c.params);
+        QVector<tagCmpLine> bound = lines;
+        QVector<tagCmpMessage> said;
+        EXPECT_EQ(g_BindCallLines(bound, now, Where(1), said), c.codes.isEmpty()) << c.what;
+        EXPECT_EQ(bound[1].text, QString::fromLatin1(c.text)) << c.what;
+
+        // The project's compile: MAIN as the ladder's lines, SBR_1 with the parameters now.
+        tagCmpInput in;
+        in.model = m.code;
+        tagCmpProgram main = Program(QStringLiteral("MAIN"), 0, -1, {}, 1);
+        main.lines = lines;
+        main.lines << tagCmpLine{QStringLiteral("END"), {2, 0}};
+        tagCmpProgram sub = Program(QStringLiteral("SBR_1"), 1, 0, {"SRET"});
+        sub.locals = c.params;
+        in.programs = {main, sub};
+        tagCmpOutput out;
+        CProjectCompiler(m.tables).CompileProject(in, out);
+        QStringList codes;
+        for (const tagCmpMessage& msg : out.messages) {
+            codes << msg.code;
+            EXPECT_EQ(msg.locationKind, 0) << c.what;
+            EXPECT_EQ(msg.a, lines[1].place.a) << c.what;
+            EXPECT_EQ(msg.b, lines[1].place.b) << c.what;
+        }
+        EXPECT_EQ(codes, c.codes) << c.what << ": " << Codes(out.messages).toStdString();
+        EXPECT_EQ(out.files.isEmpty(), !c.codes.isEmpty()) << c.what;
+    }
+}
+
 TEST(LadderConverter, NetworkShapesTable)
 {
     Model m("NX40");

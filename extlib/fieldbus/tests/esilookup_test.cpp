@@ -102,6 +102,38 @@ TEST_F(EsiLookupTest, AtLoadASlaveWhoseFileIsGoneTakesAnotherFileOfItsDeviceOrKe
     }
 }
 
+// A user's file named like the installed one a slave was made from, describing another device,
+// does not take the slave's place: the slave still finds its device in the installed file, at
+// load and when its description is read; a slave of the user's device finds the user's file.
+TEST_F(EsiLookupTest, AFileOfTheSameNameInAnEarlierFolderDoesNotStandForTheSlavesOwn)
+{
+    QTemporaryDir user;
+    Put("drives.xml", "d.xml");
+    QFile installed(m_dir.filePath("d.xml"));
+    ASSERT_TRUE(installed.open(QIODevice::ReadOnly));
+    QByteArray other = installed.readAll();
+    ASSERT_TRUE(other.contains("ProductCode=\"#x00001001\""));
+    other.replace("ProductCode=\"#x00001001\"", "ProductCode=\"#x00001099\"");
+    QFile mine(QDir(user.path()).filePath("d.xml"));
+    ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+    mine.write(other);
+    mine.close();
+    const CEsiLibrary lib({user.path(), m_dir.path()}, 1033);
+
+    for (const std::uint32_t product : {0x1001u, 0x1099u}) {
+        tagEtherCATSlave s = Stored("d.xml");
+        s.m_dwProductCode = product;
+        EXPECT_TRUE(g_RefreshSlaveAtLoad(s, lib)) << product;
+        EXPECT_EQ(s.m_strEsiFile, "d.xml") << product;
+        EXPECT_EQ(s.m_strNodeName, "Old name") << product;
+        EXPECT_EQ(s.m_dwRevisionNo, 0x10000u) << "refreshed from the file that describes it";
+        tagEtherCATCfg desc;
+        EXPECT_TRUE(g_LoadSlaveDescription(desc, s, lib)) << product;
+        EXPECT_EQ(desc.m_dwProductCode, product);
+        EXPECT_FALSE(desc.m_arrInputPdo.empty()) << product;
+    }
+}
+
 TEST_F(EsiLookupTest, DescriptionAndPdoMerge)
 {
     Put("drives.xml", "d.xml");

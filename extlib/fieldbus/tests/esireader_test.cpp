@@ -224,6 +224,32 @@ TEST(EsiReader, NumbersAndRefusedFiles)
 
     tagEsiFile f;
     EXPECT_EQ(g_ReadEsiFile(g_TestDataPath("esi/broken.xml"), f), esi::notXml);
+    {
+        // A description that breaks off (a copy or download stopped half-way) is told as cut
+        // short, wherever it stops; markup broken in its middle is no XML.
+        QFile whole(g_TestDataPath("esi/drives.xml"));
+        ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+        const QByteArray bytes = whole.readAll();
+        const QByteArray bom = "\xEF\xBB\xBF";
+        const struct {
+            QByteArray text;
+            int error;
+        } cases[] = {
+            {bytes.left(bytes.size() / 2), esi::cutShort},
+            {bytes.left(bytes.indexOf("</Device>")), esi::cutShort},
+            {bytes.left(bytes.indexOf("<Object>") + 4), esi::cutShort},
+            {bytes.left(bytes.lastIndexOf("</EtherCATInfo>")) + "\n\n", esi::cutShort},
+            {bom + bytes.left(bytes.size() - 30), esi::cutShort},
+            {"<a><b></a><c/>", esi::notXml},
+            {"plain text that ends in >", esi::notXml},
+            {"<?xml version=\"1.0\"?><Other/>", esi::notEsi},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.text.right(40).toStdString());
+            EXPECT_EQ(g_ParseEsi(c.text, f), c.error);
+            EXPECT_TRUE(f.devices.empty());
+        }
+    }
     EXPECT_EQ(g_ReadEsiFile(g_TestDataPath("esi/notesi.xml"), f), esi::notEsi);
     EXPECT_EQ(g_ReadEsiFile(g_TestDataPath("esi/missing.xml"), f), esi::unreadable);
     EXPECT_EQ(g_ReadEsiFile(g_TestDataPath("esi"), f), esi::unreadable);   // a folder

@@ -1,5 +1,6 @@
 // Fuzz target: bytes from the link into the frame decoder and the payload readers.
 #include "extlib/tavrin/protocol.h"
+#include "extlib/tavrin/records.h"
 #include "platform/testing/fuzzing.h"
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     for (std::uint16_t i = 0; i < n; ++i)
                         ReadElem(rd);
                 (void)rd.Str();
+                PayloadReader stored(f.payload);
+                QVector<tagStoredFile> files;
+                if (DecodeStoredFiles(stored, files) && files.size() > qsizetype(kMaxStoredFiles))
+                    __builtin_trap();
                 if (EncodeFrame(f).empty() && f.payload.size() <= kMaxPayload)
                     __builtin_trap();
             }

@@ -381,6 +381,30 @@ TEST(FlexGridModel, SelectionIsNormalised)
     EXPECT_FALSE(g.Select(9, 1));
 }
 
+// A right-click's cell for its menu: outside the selection it becomes current and the selection
+// collapses onto it; inside the selection, on a fixed cell or outside the grid nothing moves.
+TEST(FlexGridModel, ARightClickOutsideTheSelectionMakesItsCellCurrent)
+{
+    const struct {
+        int row, col;
+        bool moved;
+        int r1, c1, r2, c2;   // the selection after it
+    } cases[] = {
+        {5, 4, true, 5, 4, 5, 4}, {3, 2, false, 2, 2, 4, 4}, {2, 4, false, 2, 2, 4, 4},
+        {0, 3, false, 2, 2, 4, 4}, {3, 0, false, 2, 2, 4, 4}, {9, 9, false, 2, 2, 4, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.row << "," << c.col);
+        CFlexGridModel g;
+        Fill(g, 7, 6);
+        ASSERT_TRUE(g.Select(2, 2, 4, 4));
+        EXPECT_EQ(g.SetCursorForMenu(c.row, c.col), c.moved);
+        int r1, c1, r2, c2;
+        ASSERT_TRUE(g.GetSelection(r1, c1, r2, c2));
+        EXPECT_EQ((std::vector<int>{r1, c1, r2, c2}), (std::vector<int>{c.r1, c.c1, c.r2, c.c2}));
+    }
+}
+
 TEST(FlexGridModel, CursorEventsInOrderAndRefusal)
 {
     CFlexGridModel g;

@@ -1,4 +1,5 @@
 #include "plugins/qel/core/qelfiles.h"
+#include "plugins/qel/core/qelstrings.h"
 
 #include <QDir>
 #include <QFile>
@@ -244,6 +245,25 @@ bool g_SaveTipFlag(bool show)
         return false;
     QSaveFile out(path);
     return out.open(QIODevice::WriteOnly) && out.write(g_WriteTipFlag(show)) == 4 && out.commit();
+}
+
+QString g_QelFileRefusal(QelFileError error, const QByteArray& bytes)
+{
+    const auto byte = [&bytes](int at) { return QString::number(at < bytes.size() ? quint8(bytes[at]) : 0); };
+    QString why;
+    switch (error) {
+    case QelFileError::None:
+    case QelFileError::NotStationsFile: return g_QelString(57734);
+    case QelFileError::Truncated: why = g_QelString(57913); break;
+    case QelFileError::TrailingBytes: why = g_QelString(57914); break;
+    case QelFileError::BadCount: why = g_QelString(57915).arg(byte(kSignatureBytes)); break;
+    case QelFileError::BadMode: why = g_QelString(57916).arg(byte(kSignatureBytes + 1)); break;
+    case QelFileError::BadType: why = g_QelString(57917); break;
+    case QelFileError::BadStation: why = g_QelString(57918); break;
+    case QelFileError::DuplicateStation: why = g_QelString(57919); break;
+    case QelFileError::BadSampleCount: why = g_QelString(57920); break;
+    }
+    return g_QelString(57912).arg(why);
 }
 
 }  // namespace qel

@@ -44,6 +44,9 @@ std::optional<QelStationsFile> g_ReadStationsFile(const QByteArray& bytes, QelFi
 // ".cfg": the station keeps its own number; a refused file leaves it unchanged.
 QByteArray g_WriteStationFile(const CVarnConfigData& station);
 QelFileError g_ReadStationFile(const QByteArray& bytes, CVarnConfigData& station);
+// The text of a refused ".cfgs" or ".cfg": 57734 for another signature, else why the file cannot
+// be taken (its count byte, its mode byte, ...) and that the configuration stays as it is.
+QString g_QelFileRefusal(QelFileError error, const QByteArray& bytes);
 
 // Monitor samples: a 16-bit count (0xFFFF and a 32-bit count from 65535 on) and 44-byte records.
 void g_AppendSamples(QByteArray& out, const QVector<TESTDATA>& samples);

@@ -718,8 +718,9 @@ bool g_LoadStationFile(const QString& path, CVarnConfigData& r)
         return false;
     // Only a regular file of at most one record is read: a FIFO or a huge file is refused at once.
     QByteArray bytes;
-    if (!g_ReadWholeFile(path, bytes, kRecordBytes) || g_ReadStationFile(bytes, r) != QelFileError::None) {
-        AfxMessageBox(CfgT(57734), MB_OK | MB_ICONEXCLAMATION, 57734);
+    QelFileError error = QelFileError::NotStationsFile;
+    if (!g_ReadWholeFile(path, bytes, kRecordBytes) || (error = g_ReadStationFile(bytes, r)) != QelFileError::None) {
+        AfxMessageBox(g_QelFileRefusal(error, bytes), MB_OK | MB_ICONEXCLAMATION, 57734);
         return false;
     }
     return true;

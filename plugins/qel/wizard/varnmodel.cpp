@@ -588,10 +588,12 @@ bool CVarnModel::OpenFile(const QString& path)
     // Only a regular file within the cap is read: a FIFO or a huge file is refused at once.
     QByteArray bytes;
     std::optional<QelStationsFile> read;
+    QelFileError error = QelFileError::NotStationsFile;
     if (g_ReadWholeFile(path, bytes, kMaxStationsFileBytes))
-        read = g_ReadStationsFile(bytes);
+        read = g_ReadStationsFile(bytes, &error);
     if (!read) {
-        AfxMessageBox(g_QelString(57734), MB_OK | MB_ICONEXCLAMATION, 57734);
+        // Why a file that carries the signature is not taken: the stations stay as they were.
+        AfxMessageBox(g_QelFileRefusal(error, bytes), MB_OK | MB_ICONEXCLAMATION, 57734);
         return false;
     }
     m_path = path;

@@ -485,6 +485,31 @@ TEST_F(VarnModelTest, StationsFileRoundTrip)
     EXPECT_EQ(prompt->Ids(), std::vector<UINT>{57734});
     EXPECT_EQ(m->Stations().size(), 2u);
 
+    // A file with the signature that cannot be taken says why, and the stations stay: a count byte
+    // of 128 or more (negative as the file's signed byte) or a mode beyond 2.
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray good = saved.readAll();
+    saved.close();
+    const struct {
+        int at;
+        char value;
+        const char* cause;
+    } damaged[] = {{20, char(200), "站点数（第21个字节）是200"}, {21, 7, "通讯模式（第22个字节）是7"}};
+    for (const auto& d : damaged) {
+        QByteArray bytes = good;
+        bytes[d.at] = d.value;
+        QFile f(dir.filePath("damaged.cfgs"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        prompt->Clear();
+        EXPECT_FALSE(m->OpenFile(f.fileName()));
+        ASSERT_EQ(prompt->Ids(), std::vector<UINT>{57734});
+        EXPECT_TRUE(prompt->Records()[0].text.contains(QString::fromUtf8(d.cause))) << prompt->Records()[0].text.toStdString();
+        EXPECT_EQ(m->Stations().size(), 2u);
+    }
+
     // A file past the cap and a FIFO are refused at once, without reading them.
     QFile huge(dir.filePath("huge.cfgs"));
     ASSERT_TRUE(huge.open(QIODevice::WriteOnly) && huge.resize(1ll << 30));
