@@ -297,7 +297,7 @@ struct LongProgram {
     QTemporaryDir dir;
     QString path;
     int lines = 0;
-    double replace = 0, colour = 0, longest = 0;
+    double replace = 0, colour = 0, longestReplace = 0, longestColour = 0;
     int iterations = 0;
 
     explicit LongProgram(int count) : lines(count)
@@ -333,7 +333,7 @@ struct LongProgram {
             o.find = QStringLiteral("M");
             o.matchCase = true;
             int count = 0;
-            replace += TimedToIdle([&] { count = view.ReplaceAll(o, QStringLiteral("S")); }, longest);
+            replace += TimedToIdle([&] { count = view.ReplaceAll(o, QStringLiteral("S")); }, longestReplace);
             ok = ok && count == lines && ctrl->LineText(0) == QLatin1String("LD\t\t S0");
             doc.RemoveView(&view);
         }
@@ -357,7 +357,7 @@ struct LongProgram {
                 ctrl->viewport()->repaint();
                 for (int turns = 0; !coloured() && turns < 1000000; ++turns)
                     QCoreApplication::processEvents(QEventLoop::AllEvents);
-            }, longest);
+            }, longestColour);
             ok = ok && coloured();
             doc.RemoveView(&view);
         }
@@ -387,12 +387,13 @@ void BM_ILReplaceAndColourRatio(benchmark::State& state)
     for (const auto& [p, suffix] : {std::pair{&small, "_10k"}, std::pair{&large, "_100k"}}) {
         state.counters[std::string("ms_replace_all") + suffix] = p->replace / n / 1e6;
         state.counters[std::string("ms_colour") + suffix] = p->colour / n / 1e6;
-        state.counters[std::string("ms_longest_wait") + suffix] = p->longest / 1e6;
+        state.counters[std::string("ms_longest_wait_replace") + suffix] = p->longestReplace / 1e6;
+        state.counters[std::string("ms_longest_wait_colour") + suffix] = p->longestColour / 1e6;
     }
     const double scale = double(kPasteSizes[3]) / kPasteSizes[0];
     state.counters["ratio_replace"] = small.replace > 0 ? large.replace / small.replace / scale : 0;
     state.counters["ratio_colour"] = small.colour > 0 ? large.colour / small.colour / scale : 0;
-    state.counters["of_limit"] = std::max(small.longest, large.longest) / 1e6 / 200.0;
+    state.counters["of_limit"] = std::max({small.longestReplace, small.longestColour, large.longestReplace, large.longestColour}) / 1e6 / 200.0;
 }
 BENCHMARK(BM_ILReplaceAndColourRatio)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 

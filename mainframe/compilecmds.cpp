@@ -39,6 +39,8 @@ tagCmpFile CmpFile(const tagFileProp& f, const CProjCenter* pc)
     c.nKind = f.nKind;
     c.nNumber = f.nNumber;
     c.strPath = f.strPath;
+    c.strAuthor = f.strAuthor;
+    c.strDesc = f.strDesc;
     c.strName = pc && pc->HasFile(f.nID) ? pc->GetFileTitle(f.nID) : f.strName;
     return c;
 }

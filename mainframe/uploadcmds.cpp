@@ -48,6 +48,26 @@ bool MoveFile(const QString& from, const QString& to)
     return copied;
 }
 
+// The end of an upload on the compile page: loaded, and what did not come back as it was
+// written, each with why, where the user reads the upload's outcome.
+void ReportUploadLosses(const QStringList& notBack)
+{
+    if (notBack.isEmpty()) {
+        AddCompileLine(64364);
+        return;
+    }
+    auto add = [](const QString& text, int type) {
+        auto* rec = new tagErrorMessage;
+        rec->strText = text;
+        rec->nType = type;
+        rec->nPage = emPageCompile;
+        CErrorCenter::Instance()->AddMessage(rec);
+    };
+    add(g_DialogText(QStringLiteral("加载数据完成；以下 %1 项未能按原样取回：")).arg(notBack.size()), 0);
+    for (const QString& item : notBack)
+        add(item, 1);
+}
+
 QString Now() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
 
 // Makes a back-translated file the record's file: the record's earlier file goes, the record
@@ -225,8 +245,10 @@ void CMainFrame::LoadUploadedProject()
         // The program has the back-translation's language, whatever the new project's main program had.
         record.nType = type;
         record.nKind = p.nKind;
-        record.nNumber = p.nKind == emPOUMain ? 0 : p.nNumber;
+        record.nNumber = p.nKind == emPOUMain ? 0 : p.bNumbered ? p.nNumber : -1;
         record.strName = p.strName;
+        record.strAuthor = p.strAuthor;
+        record.strDesc = p.strDesc;
         record.strTime1 = record.strTime2 = Now();
         record.bProtected = p.strProtection.isEmpty() ? FALSE : TRUE;
         record.arrNotes1.clear();
@@ -241,6 +263,7 @@ void CMainFrame::LoadUploadedProject()
             CUCodeCrypt::UCodeFileEncrypt(release + QStringLiteral("PLCAPP.UCD"));
         m_nProgramUploaded = 0;
     }
+    const QStringList notBack = table->NotBack();
     dc->ReleasePOUTbl();
     app->LoadProjectData();
     ResetProjectPane();
@@ -251,5 +274,5 @@ void CMainFrame::LoadUploadedProject()
         return;
     }
     if (app->FinishNewProject())
-        AddCompileLine(64364);
+        ReportUploadLosses(notBack);
 }

@@ -1,6 +1,7 @@
 #include "tables/gridtable.h"
 #include "app/mdidocbase.h"
 #include "extlib/gorlen/elemoperand.h"
+#include "extlib/gorlen/gvtcheck.h"
 #include "extlib/queryer/queryer.h"
 #include "platform/core/archive.h"
 #include "platform/core/prompt.h"
@@ -185,28 +186,13 @@ void CGridTable::MarkCell(int row, int col, bool on, const QString& reason)
 
 QString CGridTable::VariableCheckText(quint32 result, quint32 mask, bool localTable)
 {
-    QStringList reasons;
-    result &= mask;
-    if (result & 0x01)
-        reasons << g_DialogText(QStringLiteral("名称重复"));
-    if (result & 0x02)
-        reasons << g_DialogText(QStringLiteral("名称含有非法字符或以数字开头"));
-    if (result & 0x04)
-        reasons << g_DialogText(QStringLiteral("名称超过16个字符"));
-    if (result & 0x08)
-        reasons << g_DialogText(QStringLiteral("名称是关键字或元件地址"));
-    if (localTable) {
-        if (result & 0x10)
-            reasons << g_DialogText(QStringLiteral("注释超过40个字符"));
-    } else {
-        if (result & 0x10)
-            reasons << g_DialogText(QStringLiteral("地址重复"));
-        if (result & 0x20)
-            reasons << g_DialogText(QStringLiteral("地址无效"));
-        if (result & 0x40)
-            reasons << g_DialogText(QStringLiteral("注释超过40个字符"));
-    }
-    return reasons.join(u'\n');
+    if (!localTable)
+        return gvtcheck::Reasons(result, mask);
+    // The local table's bit 0x10 is its comment's length.
+    QString reasons = gvtcheck::Reasons(result, mask & 0x0F);
+    if (result & mask & 0x10)
+        reasons += (reasons.isEmpty() ? QString() : QStringLiteral("\n")) + gvtcheck::Reasons(gvtcheck::emCommentLong);
+    return reasons;
 }
 
 void CGridTable::OnMouseUp(int button, int, int, int)

@@ -1,6 +1,7 @@
 #include "tables/gvtgrid.h"
 #include "extlib/gorlen/csvdatamanager.h"
 #include "extlib/gorlen/elemoperand.h"
+#include "extlib/gorlen/gvtcheck.h"
 #include "extlib/gorlen/projtables.h"
 #include "extlib/queryer/queryer.h"
 #include "platform/core/prompt.h"
@@ -26,22 +27,7 @@ unsigned DataTypeOfAddress(const QString& address)
 
 quint32 g_CheckVarName(const QString& name, const CTableEnv& env, quint32 current)
 {
-    quint32 r = current & ~(emNameChars | emNameLong | emNameReserved);
-    if (name.size() >= 17)
-        r |= emNameLong;
-    if (!name.isEmpty() && (env.IsKeyword(name) || g_IsElemAddressName(name)))
-        r |= emNameReserved;
-    const QString head = name.left(20);
-    for (int i = 0; i < head.size(); ++i) {
-        const ushort c = head.at(i).unicode();
-        const bool bad = (i == 0 && head.at(i).isDigit()) || c <= 47 || (c >= 58 && c <= 64) || (c >= 91 && c <= 94) || c == 96
-                         || (c >= 123 && c <= 255);
-        if (bad) {
-            r |= emNameChars;
-            break;
-        }
-    }
-    return r;
+    return gvtcheck::NameBits(name, !name.isEmpty() && env.IsKeyword(name), current);
 }
 
 CGVTGrid::CGVTGrid(CFlexGridModel& grid, CTableEnv& env) : CGridTable(grid, env) { m_nCheckCol = colCheck; }
@@ -250,22 +236,9 @@ void CGVTGrid::CheckName(int row)
     ShowCellCheck(row, colName, int(r));
 }
 
-quint32 CGVTGrid::CheckAddressText(QString& text, quint32 r) const
-{
-    text = text.toUpper();
-    if (g_IsLocalElemRegister(text))
-        r |= emAddrInvalid;
-    else if (text.isEmpty() || g_NormalizeElemAddress(text, m_env.Hardware()))
-        r &= ~emAddrInvalid;
-    else
-        r |= emAddrInvalid;
-    return r;
-}
+quint32 CGVTGrid::CheckAddressText(QString& text, quint32 r) const { return gvtcheck::AddressBits(text, m_env.Hardware(), r); }
 
-quint32 CGVTGrid::CheckCommentText(const QString& comment, quint32 r)
-{
-    return comment.size() > 40 ? (r | emCommentLong) : (r & ~emCommentLong);
-}
+quint32 CGVTGrid::CheckCommentText(const QString& comment, quint32 r) { return gvtcheck::CommentBits(comment, r); }
 
 void CGVTGrid::CheckAddress(int row)
 {

@@ -15,6 +15,16 @@ bool CGVTSymbolSource::FindGlobal(const QString& name, QString& address, unsigne
     return true;
 }
 
+QStringList CGVTSymbolSource::GlobalAddresses(const QString& name) const
+{
+    const CGVTList* table = m_table ? m_table() : nullptr;
+    QStringList addresses;
+    if (table && !name.isEmpty())
+        for (const CGVTItem* item : table->FindAllBySymbol(name))
+            addresses << item->GetAddress();
+    return addresses;
+}
+
 bool CGVTSymbolSource::FindLocal(const QString& name, unsigned& dataType) const
 {
     const CLVTList* locals = m_locals ? m_locals : m_activeLocals ? m_activeLocals() : nullptr;

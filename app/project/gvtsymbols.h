@@ -23,6 +23,7 @@ public:
     // A local variable of the program being checked: the one a scope named (SetLocals), else the
     // program whose window is active.
     bool FindLocal(const QString& name, unsigned& dataType) const override;
+    QStringList GlobalAddresses(const QString& name) const override;
     QString SymbolOf(const QString& address) const override;
     // The parameters of the open project's subroutine (the registry's project), its variables
     // read as they stand in its window or file.

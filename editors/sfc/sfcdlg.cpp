@@ -230,7 +230,7 @@ void CSFCInputDlg::accept()
     case CSFCInputModel::emAccept: QDialog::accept(); return;
     case CSFCInputModel::emUnchanged: QDialog::reject(); return;
     case CSFCInputModel::emStay:
-        m_doc.Env().Message(g_LoadString(message));
+        m_doc.Env().Message(m_model.RefusalText(message));
         m_pStep->setFocus();
         m_pStep->selectAll();
         return;

@@ -222,6 +222,20 @@ CSFCInputModel::Result CSFCInputModel::OnOK(UINT& message)
     return m_strEnteredComment != m_strInitComment ? emAccept : emUnchanged;
 }
 
+QString CSFCInputModel::RefusalText(UINT message) const
+{
+    if (message != 62268 || m_strEntered.trimmed().isEmpty())
+        return g_LoadString(message);
+    // The step the user typed, by the form it was typed in and the address it stands for.
+    QString what = m_strEntered.trimmed();
+    if (IsStepTextType(m_nType)) {
+        const QString address = AddressForm(what);
+        if (!address.isEmpty() && address.compare(what, Qt::CaseInsensitive) != 0)
+            what += QStringLiteral(" (%1)").arg(address);
+    }
+    return g_DialogText(QStringLiteral("%1 已在图中使用，请使用其它地址或名称。")).arg(what);
+}
+
 void CSFCInputModel::GetStepText(QString& out) const
 {
     if (m_strEntered.isEmpty())

@@ -68,6 +68,8 @@ public:
     UINT Validate();
     // OK pressed: accept, nothing changed (ends like Cancel), or stay with message set.
     Result OnOK(UINT& message);
+    // The words of a refusal of Validate: a step or name the chart has already is named.
+    QString RefusalText(UINT message) const;
 
     // After OK: the text in the chart's display form and the comment; each leaves out as it is
     // when the entered value is empty.

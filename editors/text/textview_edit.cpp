@@ -235,15 +235,43 @@ bool CGCMTextView::ReplaceLines(ITextBuffer&, const tagReplacedLines& r)
     busy.Phase(g_FormatCount(65094, changed), changed, false);
     m_pCtrl->BeginUndoAction();
     if (lines.size() == r.last - r.first + 1) {
-        // Each changed line in place, from the end: the lines between keep their marks and
-        // bookmarks, and the control tells no single change (each would cost the text's length).
+        // Each run of changed lines in place, from the end: the lines between keep their marks,
+        // each line of a run gets its own marks back, and the control tells no single change (each
+        // would cost the text's length). A run is one change rather than one a line: the control
+        // keeps every change of the step for its undo, and its store of them, grown by doubling,
+        // took a long pause of its own at each growth with a change a line.
+        constexpr int kRunLines = 256;
         const CQuietChanges quiet(m_pCtrl);
-        for (int i = int(lines.size()) - 1; i >= 0; --i) {
-            if (!r.changed.at(i))
+        QList<long> marks;
+        qint64 done = 0;
+        for (int i = int(lines.size()) - 1; i >= 0;) {
+            if (!r.changed.at(i)) {
+                --i;
                 continue;
-            const int line = r.first + i;
-            m_pCtrl->ReplaceRange(m_pCtrl->LineStart(line), m_pCtrl->LineEnd(line), finalText(lines.at(i)));
-            busy.Step();
+            }
+            int j = i;
+            while (j > 0 && r.changed.at(j - 1) && i - j + 1 < kRunLines)
+                --j;
+            const int firstLine = r.first + j, lastLine = r.first + i;
+            marks.clear();
+            for (int line = firstLine; line <= lastLine; ++line)
+                marks.append(long(m_pCtrl->SendScintilla(S::SCI_MARKERGET, line)));
+            QByteArray text = finalText(lines.at(j));
+            for (int k = j + 1; k <= i; ++k)
+                text += '\n' + finalText(lines.at(k));
+            m_pCtrl->ReplaceRange(m_pCtrl->LineStart(firstLine), m_pCtrl->LineEnd(lastLine), text);
+            for (int line = firstLine; line <= lastLine; ++line) {
+                // A line that got other lines' marks may hold one more than once.
+                const long mask = marks.at(line - firstLine);
+                if (mask != 0 || m_pCtrl->SendScintilla(S::SCI_MARKERGET, line) != 0) {
+                    m_pCtrl->SendScintilla(S::SCI_MARKERDELETE, line, -1);
+                    if (mask)
+                        m_pCtrl->SendScintilla(S::SCI_MARKERADDSET, line, mask);
+                }
+            }
+            done += i - j + 1;
+            busy.StepTo(done);
+            i = j - 1;
         }
     } else {
         QByteArray text;
@@ -292,12 +320,32 @@ void CGCMTextView::UndoOrRedo(unsigned canMessage, unsigned message)
          line = m_pCtrl->SendScintilla(S::SCI_MARKERNEXT, line + 1, failedMask))
         failedBefore.insert(int(line));
     const int styledEnd = int(m_pCtrl->SendScintilla(S::SCI_GETENDSTYLED));
+    const int bookmarkMask = 1 << CGCMTextCtrl::nBookmarkMarker;
+    QSet<int> bookmarksBefore;
+    for (long line = m_pCtrl->SendScintilla(S::SCI_MARKERNEXT, 0, bookmarkMask); line >= 0;
+         line = m_pCtrl->SendScintilla(S::SCI_MARKERNEXT, line + 1, bookmarkMask))
+        bookmarksBefore.insert(int(line));
     m_bRecording = 0;
     {
         const CQuietChanges quiet(m_pCtrl);
         m_pCtrl->SendScintilla(message);
     }
     const tagChangedLines changed = g_ChangedLines(before, m_pCtrl->Utf8());
+    if (changed.count > 0 && m_pCtrl->LineCount() == linesBefore) {
+        // A step that kept the number of lines kept each line in its place: a bookmark stays on
+        // its line, also where the step changed several lines in one change (the control moves
+        // the marks of the lines it takes out to the first of them).
+        // A line may hold a mark more than once after such a move.
+        for (int line = changed.first; line < changed.first + changed.count; ++line) {
+            const bool wanted = bookmarksBefore.contains(line);
+            if (!wanted && !(m_pCtrl->SendScintilla(S::SCI_MARKERGET, line) & bookmarkMask))
+                continue;
+            while (m_pCtrl->SendScintilla(S::SCI_MARKERGET, line) & bookmarkMask)
+                m_pCtrl->SendScintilla(S::SCI_MARKERDELETE, line, CGCMTextCtrl::nBookmarkMarker);
+            if (wanted)
+                m_pCtrl->SendScintilla(S::SCI_MARKERADD, line, CGCMTextCtrl::nBookmarkMarker);
+        }
+    }
     if (changed.count > 0) {
         // The line the caret leaves next is judged but not rewritten.
         m_bRecheck = 0;

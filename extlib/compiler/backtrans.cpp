@@ -118,6 +118,41 @@ bool CBackTranslator::Translate(const CUCodeImage& code, const CPouImage& info, 
     return true;
 }
 
+bool CBackTranslator::SameProgram(const CUCodeImage& a, const CUCodeImage& b, int p)
+{
+    if (p < 0 || p >= a.m_programs.size() || p >= b.m_programs.size())
+        return false;
+    const tagUProgram& x = a.m_programs[p];
+    const tagUProgram& y = b.m_programs[p];
+    if (x.kind != y.kind || x.number != y.number || x.instrCount != y.instrCount || x.steps != y.steps ||
+        x.frameBits != y.frameBits || x.frameWords != y.frameWords || x.params != y.params)
+        return false;
+    for (std::uint32_t k = 0; k < x.instrCount; ++k) {
+        const tagUInstr& i = a.m_instrs[qsizetype(x.firstInstr + k)];
+        const tagUInstr& j = b.m_instrs[qsizetype(y.firstInstr + k)];
+        const QString name = a.Mnemonic(i.code);
+        if (name != b.Mnemonic(j.code) || i.nOps != j.nOps)
+            return false;
+        // A call's link is the callee's place among the programs; every other link lies in the
+        // program, where it counts from the program's first instruction.
+        const bool call = g_IsCallInstruction(name);
+        const auto link = [call](const tagUInstr& ins, std::uint32_t first) {
+            return ins.link == nNoLink || call ? ins.link : ins.link - first;
+        };
+        if (link(i, x.firstInstr) != link(j, y.firstInstr))
+            return false;
+        for (std::uint32_t o = 0; o < i.nOps; ++o) {
+            const tagUOperand& u = a.m_operands[qsizetype(i.firstOp + o)];
+            const tagUOperand& v = b.m_operands[qsizetype(j.firstOp + o)];
+            if (u.kind != v.kind || u.sub != v.sub || u.index != v.index || u.dataType != v.dataType)
+                return false;
+            if (u.kind == emOpStr ? a.Text(u.value) != b.Text(v.value) : u.value != v.value)
+                return false;
+        }
+    }
+    return true;
+}
+
 QStringList CBackTranslator::DataBlockLines(const CDataBlockImage& block)
 {
     QStringList lines;

@@ -12,6 +12,9 @@ public:
     bool Translate(const CUCodeImage& code, const CPouImage& info, QVector<tagCmpProgram>& programs, QString& error) const;
     // The lines of a compiled data block.
     static QStringList DataBlockLines(const CDataBlockImage& block);
+    // True when program p of both codes is the same program: the same instructions with the same
+    // operands and links (texts compared as texts, links within the program as offsets).
+    static bool SameProgram(const CUCodeImage& a, const CUCodeImage& b, int p);
 
     QString OperandText(const CUCodeImage& code, const tagUOperand& op, const tagUPouProgram& info) const;
 

@@ -12,6 +12,10 @@
 #include "extlib/gorlen/datafile.h"
 #include "extlib/gorlen/datamanagecenter.h"
 #include "extlib/gorlen/errorcenter.h"
+#include "extlib/gorlen/gvtcheck.h"
+#include "extlib/gorlen/keyword.h"
+#include "extlib/gorlen/projtables.h"
+#include "extlib/gorlen/xmlsetting.h"
 #include "extlib/gorlen/lddata.h"
 #include "extlib/gorlen/sfcdata.h"
 #include "extlib/gorlen/msgcatalogue.h"
@@ -21,6 +25,7 @@
 #include "platform/core/archive.h"
 #include "platform/core/fileio.h"
 #include "platform/core/messages.h"
+#include "platform/core/services.h"
 #include "platform/core/strings.h"
 #include <QDir>
 #include <QFileInfo>
@@ -56,6 +61,36 @@ QString CapacityText(std::uint32_t steps)
     return g_DialogText(QStringLiteral("%1 步")).arg(steps);
 }
 
+enum EnumFromFile { emRead, emUnreadable, emRefused };
+// A program's lines, local variables and protection from its file's bytes (`stored`, in the
+// language of `source`); a ladder or chart whose lines cannot be made is said in `out`.
+EnumFromFile ProgramFromFile(const CModelTables& model, tagCmpProgram& p, QVector<tagCmpMessage>& out)
+{
+    tagSourceFile info;
+    p.lines.clear();
+    if (p.source == 0) {
+        QStringList lines;
+        if (!cmpsource::ReadILBytes(p.stored, lines, info))
+            return emUnreadable;
+        for (int i = 0; i < lines.size(); ++i)
+            p.lines << tagCmpLine{lines[i], {i, -1}};
+    } else if (p.source == 1) {
+        CLDData ladder;
+        if (!cmpsource::ReadLadderBytes(p.stored, ladder, info))
+            return emUnreadable;
+        if (!CLadderConverter(model).ToIL(ladder, p, p.lines, out))
+            return emRefused;
+    } else {
+        CSFCData chart;
+        if (!cmpsource::ReadChartBytes(p.stored, chart, info))
+            return emUnreadable;
+        if (!CSFCConverter(model).ToIL(chart, p, p.lines, out))
+            return emRefused;
+    }
+    p.protection = info.verifier;
+    p.locals = cmpsource::ParseLocals(info.lvt);
+    return emRead;
+}
 
 class CCompileJob final : public ICompileExecuter {
 public:
@@ -80,12 +115,16 @@ private:
             delete this;
     }
     bool Prepare();
+    void TableFaults(const CGVTList& table);
     void Run();
     bool Work();
     bool Compile();
     bool CompileDataBlock();
     bool Convert();
     bool BackTranslate();
+    // Per program of the code: its file carried in the program information compiles to it.
+    QVector<bool> CarriedFiles(const CUCodeImage& code, const CPouImage& info, const QVector<tagCmpProgram>& fromCode,
+                               const QVector<tagUGlobal>& globals) const;
     bool LoadProgram(const tagCmpFile& f, tagCmpProgram& p, QVector<tagCmpMessage>& out);
     // A program whose file does not read: said with its file and the cause; false.
     static bool Unreadable(const tagCmpProgram& p, QVector<tagCmpMessage>& out);
@@ -109,6 +148,8 @@ private:
     // What a project compile warns of in the system block: D registers two configurations both
     // map, bus servo axes without their drive objects.
     QVector<tagCmpMessage> m_configWarnings;
+    // The global variable table's rows that cannot be compiled.
+    QVector<tagCmpMessage> m_tableFaults;
     QString m_folder;
     CPOUTable* m_pouTable = nullptr;
     int m_errors = 0, m_warnings = 0;
@@ -130,12 +171,17 @@ bool CCompileJob::Prepare()
     m_model.Load(m_data->GetInstructionQueryer(), m_data->GetHardwareQueryer());
     m_in.model = std::uint32_t(std::max(0, m_data->GetModelCode()));
     m_in.modelName = m_model.ModelName();
-    if (const CGVTList* gvt = m_data->GetGVTList())
+    if (const CGVTList* gvt = m_data->GetGVTList()) {
         for (int i = 0; i < gvt->GetCount(); ++i) {
             const CGVTItem& g = gvt->GetAt(i);
             if (!g.GetSymbol().isEmpty() || !g.GetAddress().isEmpty())
                 m_in.globals << tagUGlobal{g.GetSymbol(), g.GetAddress(), std::uint16_t(g.GetDataType()), g.GetComment()};
         }
+        // The rows the table's window marks are checked here by the same rule, with the model's
+        // queryer, while this thread may still ask it.
+        if (m_kind == emCompile && m_option == emCmpProject)
+            TableFaults(*gvt);
+    }
     if (tagSysBlockInfo* info = m_data->GetSysBlockInfoPtr()) {
         CArchive ar(&m_in.sysBlock);
         info->Serialize(ar);
@@ -172,6 +218,33 @@ bool CCompileJob::Prepare()
     if (m_kind == emCompile && m_option == emCmpUpload)
         m_pouTable = m_data->GetPOuTable();
     return true;
+}
+
+void CCompileJob::TableFaults(const CGVTList& table)
+{
+    // The keyword list the table's window checks names with; the program's own when no
+    // application provides one.
+    IKeyWordSource* source = g_GetService<IKeyWordSource>();
+    const CKeyWord* keywords = source ? source->GetKeyWord() : nullptr;
+    CKeyWord own;
+    if (!keywords) {
+        QString text;
+        if (g_fGetXMLSetting(CKeyWord::nResourceId, text) && own.LoadXMLSettingsFromBuffer(text))
+            keywords = &own;
+    }
+    tagCmpProgram where;
+    where.name = g_LoadString(62190);
+    for (const tagCmpFile& f : m_files)
+        if (f.nType == 3) {
+            where.name = f.strName.isEmpty() ? where.name : f.strName;
+            where.path = f.strPath;
+        }
+    for (const gvtcheck::tagRowFault& f : gvtcheck::Faults(table, keywords, m_data->GetHardwareQueryer())) {
+        const QString variable = QStringList{f.name, f.address}.join(u' ').trimmed();
+        g_AddMessage(m_tableFaults, where, {}, QStringLiteral("E1161"), {},
+                     {variable.isEmpty() ? QStringLiteral("-") : variable, f.why});
+        m_tableFaults.last().text = QStringLiteral("%1(%2)").arg(where.name).arg(f.row);
+    }
 }
 
 BOOL CCompileJob::Execute()
@@ -317,35 +390,20 @@ bool CCompileJob::LoadProgram(const tagCmpFile& f, tagCmpProgram& p, QVector<tag
     p.name = f.strName.isEmpty() ? QFileInfo(f.strPath).completeBaseName() : f.strName;
     p.path = f.strPath;
     p.source = f.nType;
-    tagSourceFile info;
-    if (f.nType == 0) {
-        QStringList lines;
-        if (!cmpsource::ReadIL(f.strPath, lines, info)) {
-            return Unreadable(p, out);
-        }
-        for (int i = 0; i < lines.size(); ++i)
-            p.lines << tagCmpLine{lines[i], {i, -1}};
-    } else if (f.nType == 1) {
-        CLDData ladder;
-        if (!cmpsource::ReadLadder(f.strPath, ladder, info)) {
-            return Unreadable(p, out);
-        }
-        if (!CLadderConverter(m_model).ToIL(ladder, p, p.lines, out))
-            return false;
-    } else if (f.nType == 2) {
-        CSFCData chart;
-        if (!cmpsource::ReadChart(f.strPath, chart, info)) {
-            return Unreadable(p, out);
-        }
-        if (!CSFCConverter(m_model).ToIL(chart, p, p.lines, out))
-            return false;
-    } else {
+    p.author = f.strAuthor;
+    p.description = f.strDesc;
+    // Read once: the program compiled and the file carried with its code are the same bytes.
+    if (f.nType < 0 || f.nType > 2) {
         g_AddMessage(out, p, {}, QStringLiteral("E1096"), {});
         return false;
     }
-    p.protection = info.verifier;
-    p.locals = cmpsource::ParseLocals(info.lvt);
-    return true;
+    if (!cmpsource::ReadStored(f.strPath, p.stored))
+        return Unreadable(p, out);
+    switch (ProgramFromFile(m_model, p, out)) {
+    case emRead: return true;
+    case emUnreadable: return Unreadable(p, out);
+    default: return false;
+    }
 }
 
 bool CCompileJob::Compile()
@@ -374,6 +432,7 @@ bool CCompileJob::Compile()
     CProjectCompiler compiler(m_model, &m_cancel);
     if (loaded) {
         if (m_option == emCmpProject) {
+            out.messages += m_tableFaults;
             compiler.CompileProject(m_in, out);
             out.messages += m_configWarnings;
         } else {
@@ -536,6 +595,50 @@ CCallTable CCompileJob::ProjectCalls() const
     return calls;
 }
 
+// The extension of a program file of a language (0 IL, 1 ladder, 2 chart) in the upload's Temp.
+QString TempExtension(int language)
+{
+    return language == 1 ? QStringLiteral(".ld") : language == 2 ? QStringLiteral(".sfc") : QStringLiteral(".il");
+}
+
+QVector<bool> CCompileJob::CarriedFiles(const CUCodeImage& code, const CPouImage& info, const QVector<tagCmpProgram>& fromCode,
+                                        const QVector<tagUGlobal>& globals) const
+{
+    // The carried files compiled as the project they were downloaded from, a program without
+    // one standing in as its code reads; a program whose file gives the code the controller
+    // holds comes back as that file.
+    QVector<bool> same(code.m_programs.size(), false);
+    tagCmpInput in;
+    in.model = m_in.model;
+    in.modelName = m_in.modelName;
+    in.globals = globals;
+    QVector<bool> read(code.m_programs.size(), false);
+    for (int i = 0; i < code.m_programs.size(); ++i) {
+        tagCmpProgram p = fromCode[i];
+        const tagUProgramText& t = info.m_texts.value(i);
+        if (!t.file.isEmpty()) {
+            tagCmpProgram file = p;
+            file.source = t.type;
+            file.stored = t.file;
+            QVector<tagCmpMessage> refused;
+            if (ProgramFromFile(m_model, file, refused) == emRead) {
+                p = file;
+                read[i] = true;
+            }
+        }
+        in.programs << p;
+    }
+    tagCmpOutput out;
+    CProjectCompiler(m_model, &m_cancel).CompileProject(in, out);
+    CUCodeImage again;
+    if (!out.files.contains(FileName(emUCD)) || !again.Decode(out.files.value(FileName(emUCD))) ||
+        again.m_programs.size() != code.m_programs.size())
+        return same;
+    for (int i = 0; i < code.m_programs.size(); ++i)
+        same[i] = read[i] && CBackTranslator::SameProgram(code, again, i);
+    return same;
+}
+
 bool CCompileJob::BackTranslate()
 {
     const QString upload = m_folder + QStringLiteral("/UpLoad/"), temp = m_folder + QStringLiteral("/Temp/");
@@ -550,6 +653,15 @@ bool CCompileJob::BackTranslate()
     QByteArray bytes;
     QString error;
     QList<tagPOUINFO> table;
+    // What does not come back as it was written, each with why: the window lists it once the
+    // project is loaded.
+    QStringList notBack;
+    QByteArray dataBlockText;  // carried with the programs for a model that keeps no DatBlock.DB
+    CGvtImage gvt;
+    const bool hasGvt = read(emGVT, bytes);
+    const bool gvtRead = hasGvt && gvt.Decode(bytes, &error);
+    if (hasGvt && !gvtRead)
+        Report(QStringLiteral("E1130"), FileName(emGVT) + u' ' + error);
     // An upload of the tables alone brings no program to translate back.
     if (QFileInfo::exists(upload + FileName(emUCD)) || QFileInfo::exists(upload + FileName(emPOU))) {
         CUCodeImage code;
@@ -567,12 +679,22 @@ bool CCompileJob::BackTranslate()
             Report(QStringLiteral("E1123"), FileName(emPOU) + u' ' + error);
             return false;
         }
+        const QVector<bool> carried = CarriedFiles(code, info, programs, gvt.m_items);
+        dataBlockText = info.m_dataBlock;
+        if (info.m_nTextVersion == 0)
+            notBack << g_DialogText(QStringLiteral("程序：由指令代码取回；下载中没有随带程序文件，注释、布局、程序属性和未编入代码的程序不能取回"));
+        else if (info.m_nTextVersion > nProgramTextVersion)
+            notBack << g_DialogText(QStringLiteral("程序：由指令代码取回；随带的程序文件是较新的格式，本版本不能读取，注释、布局和程序属性不能取回"));
+        else if (std::none_of(info.m_texts.begin(), info.m_texts.end(), [](const tagUProgramText& t) { return !t.file.isEmpty(); }))
+            notBack << g_DialogText(QStringLiteral("程序：由指令代码取回；程序文件超出PLC的容量，没有随下载保存，注释和布局不能取回"));
         // The calls in ladders and charts take the pins of the uploaded subroutines' parameters.
         CCallTable calls;
         for (const tagCmpProgram& p : programs)
             if (p.kind == 1)
                 calls.Add(p.name, p.locals);
-        for (const tagCmpProgram& p : programs) {
+        for (int i = 0; i < programs.size(); ++i) {
+            const tagCmpProgram& p = programs[i];
+            const tagUProgramText& text = info.m_texts.value(i);
             if (m_cancel)
                 return false;
             // The name comes from the controller and names a file: a bare program name only.
@@ -580,6 +702,19 @@ bool CCompileJob::BackTranslate()
                 Report(QStringLiteral("E1108"), p.name);
                 return false;
             }
+            tagPOUINFO entry{WORD(std::max(0, p.number)), WORD(p.kind), p.name, p.protection, text.author, text.description};
+            if (carried[i]) {
+                // The program as the user saved it, byte for byte.
+                if (!g_WriteFileAtomic(temp + p.name + TempExtension(text.type), text.file)) {
+                    Report(QStringLiteral("E1124"), p.name);
+                    return false;
+                }
+                table << entry;
+                continue;
+            }
+            if (!text.file.isEmpty())
+                notBack << g_DialogText(QStringLiteral("%1：PLC中的代码与随带的程序文件不一致（下载后在线修改过？），由代码取回，注释和布局不能取回"))
+                               .arg(p.name);
             QStringList lines;
             for (const tagCmpLine& l : p.lines)
                 lines << l.text;
@@ -614,32 +749,55 @@ bool CCompileJob::BackTranslate()
                     for (tagCmpMessage& m : refused)
                         m.warning = true;
                     Report(refused);
+                    notBack << g_DialogText(p.source == 1 ? QStringLiteral("%1：作为指令表取回，其代码不能画成梯形图（原因见上）")
+                                                         : QStringLiteral("%1：作为指令表取回，其代码不能画成顺序功能图（原因见上）"))
+                                   .arg(p.name);
                 }
             }
             if (!written && !cmpsource::WriteIL(temp + p.name + QStringLiteral(".il"), lines, file)) {
                 Report(QStringLiteral("E1124"), p.name);
                 return false;
             }
-            table << tagPOUINFO{WORD(std::max(0, p.number)), WORD(p.kind), p.name, p.protection};
+            table << entry;
+        }
+        // The routines the code left out come back as they were saved; they never ran.
+        for (const tagULeftOut& l : info.m_leftOut) {
+            if (!g_fIsValidSBRName(l.name) ||
+                std::any_of(table.begin(), table.end(), [&](const tagPOUINFO& e) { return e.strName.compare(l.name, Qt::CaseInsensitive) == 0; })) {
+                Report(QStringLiteral("E1108"), l.name);
+                return false;
+            }
+            tagCmpProgram p;
+            p.name = l.name;
+            p.kind = l.kind;
+            p.source = l.text.type;
+            p.stored = l.text.file;
+            QVector<tagCmpMessage> refused;
+            if (l.text.file.isEmpty() || ProgramFromFile(m_model, p, refused) == emUnreadable) {
+                notBack << g_DialogText(QStringLiteral("%1：未编入代码的程序没有随带程序文件，不能取回")).arg(l.name);
+                continue;
+            }
+            if (!g_WriteFileAtomic(temp + l.name + TempExtension(l.text.type), l.text.file)) {
+                Report(QStringLiteral("E1124"), l.name);
+                return false;
+            }
+            tagPOUINFO entry{0, WORD(l.kind), l.name, p.protection, l.text.author, l.text.description};
+            entry.bNumbered = false;
+            table << entry;
         }
     }
-    if (read(emGVT, bytes)) {
-        CGvtImage gvt;
+    if (gvtRead) {
         CGVTList list;
-        if (gvt.Decode(bytes, &error)) {
-            for (const tagUGlobal& g : gvt.m_items) {
-                CGVTItem item;
-                item.SetSymbol(g.symbol);
-                item.SetAddress(g.address);
-                item.SetDataType(g.dataType);
-                item.SetComment(g.comment);
-                list.Add(item);
-            }
-            if (!list.SaveFile(temp + QStringLiteral("GlobalVarTbl.GVT")))
-                Report(QStringLiteral("E1124"), QStringLiteral("GlobalVarTbl.GVT"));
-        } else {
-            Report(QStringLiteral("E1130"), FileName(emGVT) + u' ' + error);
+        for (const tagUGlobal& g : gvt.m_items) {
+            CGVTItem item;
+            item.SetSymbol(g.symbol);
+            item.SetAddress(g.address);
+            item.SetDataType(g.dataType);
+            item.SetComment(g.comment);
+            list.Add(item);
         }
+        if (!list.SaveFile(temp + QStringLiteral("GlobalVarTbl.GVT")))
+            Report(QStringLiteral("E1124"), QStringLiteral("GlobalVarTbl.GVT"));
     }
     if (read(emSSC, bytes)) {
         CRawImage ssc(emSSC);
@@ -665,13 +823,36 @@ bool CCompileJob::BackTranslate()
     }
     if (!hasDb && read(emDB, bytes)) {
         CDataBlockImage db;
-        if ((hasDb = db.Decode(bytes, &error)))
-            dbLines = CBackTranslator::DataBlockLines(db);
+        if ((hasDb = db.Decode(bytes, &error))) {
+            // The text carried with the programs, when it compiles to these very values; the
+            // values alone otherwise.
+            QStringList carried;
+            if (!dataBlockText.isEmpty()) {
+                tagCmpInput in = m_in;
+                in.dataBlock.lines = QString::fromUtf8(dataBlockText).remove(u'\r').split(u'\n');
+                in.keepDataBlockSource = false;
+                tagCmpOutput out;
+                CProjectCompiler(m_model, &m_cancel).CompileDataBlock(in, out);
+                if (out.files.value(FileName(emDB)) == bytes)
+                    carried = in.dataBlock.lines;
+            }
+            if (!carried.isEmpty()) {
+                dbLines = carried;
+            } else {
+                dbLines = CBackTranslator::DataBlockLines(db);
+                notBack << g_DialogText(dataBlockText.isEmpty()
+                                            ? QStringLiteral("数据块：由数值取回；此PLC只保存数值，下载中没有随带数据块的文本，注释和排列不能取回")
+                                            : QStringLiteral("数据块：由数值取回；PLC中的数值与随带的数据块文本不一致（数据块单独下载过？），注释和排列不能取回"));
+            }
+        }
     }
     if (hasDb && !cmpsource::WriteDataBlock(temp + QStringLiteral("DatBlock.DB"), dbLines))
         Report(QStringLiteral("E1124"), QStringLiteral("DatBlock.DB"));
-    if (m_pouTable)
-        *m_pouTable->GetPOUInfoList() = table;  // read by the frame after the completion arrives
+    if (m_pouTable) {
+        // read by the frame after the completion arrives
+        *m_pouTable->GetPOUInfoList() = table;
+        *m_pouTable->GetNotBack() = notBack;
+    }
     return m_errors == 0;
 }
 

@@ -26,6 +26,7 @@ public:
         dataType = g->dataType;
         return true;
     }
+    QStringList GlobalAddresses(const QString& name) const override { return m_globals.AddressesOf(name); }
     bool FindLocal(const QString& name, unsigned& dataType) const override
     {
         for (const tagCmpLocal& l : m_locals)
@@ -65,8 +66,17 @@ unsigned g_VarTypeBits(int varType)
 CGlobalTable::CGlobalTable(const QVector<tagUGlobal>& items) : m_items(items)
 {
     for (int i = 0; i < items.size(); ++i) {
-        if (!items[i].symbol.isEmpty())
-            m_bySymbol[items[i].symbol.toUpper()] = i;  // the last of a name counts
+        if (!items[i].symbol.isEmpty()) {
+            const QString key = items[i].symbol.toUpper();
+            if (const int* first = m_bySymbol.Find(key)) {
+                QVector<int>& all = m_twice[key];
+                if (all.isEmpty())
+                    all << *first;
+                all << i;
+            } else {
+                m_bySymbol[key] = i;
+            }
+        }
         if (!items[i].address.isEmpty())
             m_byAddress.TryEmplace(items[i].address.toUpper(), i);  // the first of an address
     }
@@ -76,6 +86,18 @@ const tagUGlobal* CGlobalTable::BySymbol(const QString& symbol) const
 {
     const int* i = m_bySymbol.Find(symbol.toUpper());
     return i ? &m_items[*i] : nullptr;
+}
+
+QStringList CGlobalTable::AddressesOf(const QString& symbol) const
+{
+    const QString key = symbol.toUpper();
+    QStringList addresses;
+    if (const QVector<int>* all = m_twice.Find(key))
+        for (int i : *all)
+            addresses << m_items[i].address;
+    else if (const int* i = m_bySymbol.Find(key))
+        addresses << m_items[*i].address;
+    return addresses;
 }
 
 QString CGlobalTable::SymbolOf(const QString& address) const
@@ -200,6 +222,9 @@ bool CProgramCompiler::Compile(const tagCmpProgram& program, tagProgramCode& cod
     CProgramSymbols symbols(m_globals, program.locals, m_calls);
     CILLineChecker checker(&m_model, &symbols);
     QVector<int> refused;
+    // Inside a step of a step ladder (STL up to RET) a transition's condition may end with TRANS,
+    // as a chart's step ladder does when it is written out as a list or drawn as a ladder.
+    bool inStep = false;
     code.instrs.reserve(program.lines.size());
     code.lineOf.reserve(program.lines.size());
     for (int i = 0; i < program.lines.size(); ++i) {
@@ -223,8 +248,8 @@ bool CProgramCompiler::Compile(const tagCmpProgram& program, tagProgramCode& cod
             g_AddMessage(messages, program, line.place, QStringLiteral("E0009"), display);
         } else if (g_IsCallInstruction(name) && program.kind == 2) {
             g_AddMessage(messages, program, line.place, QStringLiteral("E1118"), display);
-        } else if (name == QLatin1String("TRANS") && program.source != 2) {
-            // A transition's condition exists only in a chart's step-ladder form.
+        } else if (name == QLatin1String("TRANS") && program.source != 2 && !inStep) {
+            // A transition's condition exists only in a step-ladder form.
             g_AddMessage(messages, program, line.place, QStringLiteral("E1119"), display);
         } else if (name == QLatin1String("END") && program.kind != 0) {
             g_AddMessage(messages, program, line.place, QStringLiteral("E1112"), display);
@@ -232,6 +257,10 @@ bool CProgramCompiler::Compile(const tagCmpProgram& program, tagProgramCode& cod
             const char* key = scope == 1 ? "E1112" : scope == 2 ? "E1113" : scope == 4 ? "E1114" : "E1115";
             g_AddMessage(messages, program, line.place, QString::fromLatin1(key), display);
         }
+        if (name == QLatin1String("STL"))
+            inStep = true;
+        else if (name == QLatin1String("RET"))
+            inStep = false;
         code.instrs << std::move(ins);
         code.lineOf << i;
     }

@@ -12,11 +12,14 @@ class CGlobalTable {
 public:
     explicit CGlobalTable(const QVector<tagUGlobal>& items);
     const tagUGlobal* BySymbol(const QString& symbol) const;
+    // The addresses of every variable of the symbol, in table order.
+    QStringList AddressesOf(const QString& symbol) const;
     QString SymbolOf(const QString& address) const;
 
 private:
     const QVector<tagUGlobal>& m_items;
     CTextMap<int> m_bySymbol;   // upper-case symbol
+    CTextMap<QVector<int>> m_twice;  // upper-case symbol of several variables: all of them
     CTextMap<int> m_byAddress;  // upper-case address
 };
 

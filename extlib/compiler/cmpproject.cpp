@@ -13,6 +13,10 @@ namespace {
 
 std::uint32_t Bits(float f) { return std::bit_cast<std::uint32_t>(f); }
 
+// Program files pack to no less than a sixteenth of their size: more than this many times the
+// room they have is not worth packing.
+constexpr qint64 kMaxPackRatio = 16;
+
 // The model's kilobytes for a size message.
 QString KBytes(DWORD bytes) { return QString::number((bytes + 1023) / 1024); }
 
@@ -113,7 +117,7 @@ void CProjectCompiler::CompileProject(const tagCmpInput& in, tagCmpOutput& out) 
             g_BindCallLines(programs[i].lines, calls, programs[i], out.messages);
 
     // The programs by kind, in code order.
-    QVector<const tagCmpProgram*> mains, subs, ints;
+    QVector<const tagCmpProgram*> mains, subs, ints, leftOut;
     CTextIndex names;
     for (const tagCmpProgram& p : std::as_const(programs)) {
         bool added = false;
@@ -126,9 +130,12 @@ void CProjectCompiler::CompileProject(const tagCmpInput& in, tagCmpOutput& out) 
             mains << &p;
         else if (p.kind == 1)
             subs << &p;
-        else if (p.number < 0)
+        else if (p.number < 0) {
+            // Without a number no event runs it: the routine is left out of the code, and only
+            // its file goes with the download, for an upload to give it back.
             g_AddMessage(out.messages, p, {}, QStringLiteral("W0000"), {}, {}, true);
-        else
+            leftOut << &p;
+        } else
             ints << &p;
     }
     if (mains.isEmpty())
@@ -355,7 +362,15 @@ void CProjectCompiler::CompileProject(const tagCmpInput& in, tagCmpOutput& out) 
             info.labels << l;
         }
         pou.m_programs << info;
+        pou.m_texts << tagUProgramText{order[i]->author, order[i]->description, std::uint8_t(std::clamp(order[i]->source, 0, 2)),
+                                       order[i]->stored};
     }
+    for (const tagCmpProgram* p : leftOut)
+        pou.m_leftOut << tagULeftOut{p->name, std::uint8_t(p->kind),
+                                     {p->author, p->description, std::uint8_t(std::clamp(p->source, 0, 2)), p->stored}};
+    // A controller that keeps no data block text gets it here, for an upload to give it back.
+    if (in.hasDataBlock && !in.keepDataBlockSource)
+        pou.m_dataBlock = in.dataBlock.lines.join(QStringLiteral("\r\n")).toUtf8();
     img.ComputeSteps();
     std::uint32_t steps = 0;
     for (int i = 0; i < order.size(); ++i) {
@@ -379,7 +394,31 @@ void CProjectCompiler::CompileProject(const tagCmpInput& in, tagCmpOutput& out) 
     }
 
     const tagDataBlockInfo& mem = m_model.Memory();
+    // The program files are a courtesy to the upload, never a reason for a compile to fail:
+    // without room for them the code goes alone, and the user knows what an upload will lack.
+    // Files that could not fit however well they packed are not packed at all.
+    qint64 carried = pou.m_dataBlock.size();
+    for (const tagUProgramText& t : pou.m_texts)
+        carried += t.file.size();
+    for (const tagULeftOut& l : pou.m_leftOut)
+        carried += l.text.file.size();
+    bool dropped = false;
+    auto dropFiles = [&] {
+        dropped = true;
+        for (tagUProgramText& t : pou.m_texts)
+            t.file.clear();
+        for (tagULeftOut& l : pou.m_leftOut)
+            l.text.file.clear();
+        pou.m_dataBlock.clear();
+        AddPlain(out, QStringLiteral("W2042"), KBytes(mem.dwPouCapability), {}, true);
+    };
+    if (mem.dwPouCapability && carried > qint64(mem.dwPouCapability) * kMaxPackRatio)
+        dropFiles();
     QByteArray pouBytes = pou.Encode();
+    if (mem.dwPouCapability && DWORD(pouBytes.size()) > mem.dwPouCapability && carried > 0 && !dropped) {
+        dropFiles();
+        pouBytes = pou.Encode();
+    }
     if (mem.dwPouCapability && DWORD(pouBytes.size()) > mem.dwPouCapability) {
         AddPlain(out, QStringLiteral("E0115"), KBytes(mem.dwPouCapability));
         return;

@@ -48,6 +48,11 @@ struct tagCmpProgram {
     QString protection;  // password verifier of a protected program
     QVector<tagCmpLine> lines;
     QVector<tagCmpLocal> locals;
+    // What the code does not hold, carried beside it for an upload: the program's properties
+    // and its file as stored (empty: not carried).
+    QString author;
+    QString description;
+    QByteArray stored;
 };
 
 struct tagCmpMessage {

@@ -20,9 +20,14 @@
 namespace {
 
 // The plain bytes of a program file and what its header says.
-bool ReadProgram(const QString& path, QByteArray& plain, tagSourceFile& info)
+bool PlainProgram(const QByteArray& stored, QByteArray& plain, tagSourceFile& info)
 {
-    if (!CCrypter::DecryptProg(path, plain, info.verifier) || !gorlen::IsProgramFile(plain))
+    info.verifier.clear();
+    if (!CCrypter::IsProtectedBytes(stored))
+        plain = stored;
+    else if (!CCrypter::UnprotectBytes(stored, plain, &info.verifier))
+        return false;
+    if (!gorlen::IsProgramFile(plain))
         return false;
     info.kind = quint8(plain[10]);
     return true;
@@ -48,6 +53,20 @@ bool Load(const QByteArray& bytes, Data& data)
     return true;
 }
 
+// A ladder or a chart from a program file's bytes, with its local variables; left empty when
+// the bytes do not read.
+template <class Data>
+bool LoadDrawing(const QByteArray& stored, Data& data, tagSourceFile& info)
+{
+    QByteArray plain;
+    if (!PlainProgram(stored, plain, info) || !Load(plain, data)) {
+        data.Clear();
+        return false;
+    }
+    info.lvt = data.m_lvtList;
+    return true;
+}
+
 template <class Data>
 QByteArray Store(Data& data)
 {
@@ -63,15 +82,36 @@ QByteArray Store(Data& data)
 
 namespace cmpsource {
 
-bool ReadIL(const QString& path, QStringList& lines, tagSourceFile& info)
+bool ReadStored(const QString& path, QByteArray& stored)
+{
+    return g_ReadWholeFile(path, stored, CCrypter::nMaxFileBytes);
+}
+
+bool ReadILBytes(const QByteArray& stored, QStringList& lines, tagSourceFile& info)
 {
     QByteArray plain;
     CILData il;
-    if (!ReadProgram(path, plain, info) || !Load(plain, il) || il.m_bProtected)
+    if (!PlainProgram(stored, plain, info) || !Load(plain, il) || il.m_bProtected)
         return false;
     lines = il.GetLines();
     info.lvt = il.m_lvtList;
     return true;
+}
+
+bool ReadLadderBytes(const QByteArray& stored, CLDData& ladder, tagSourceFile& info)
+{
+    return LoadDrawing(stored, ladder, info) && !ladder.m_bProtected;
+}
+
+bool ReadChartBytes(const QByteArray& stored, CSFCData& chart, tagSourceFile& info)
+{
+    return LoadDrawing(stored, chart, info) && !chart.IsProtected();
+}
+
+bool ReadIL(const QString& path, QStringList& lines, tagSourceFile& info)
+{
+    QByteArray stored;
+    return ReadStored(path, stored) && ReadILBytes(stored, lines, info);
 }
 
 bool WriteIL(const QString& path, const QStringList& lines, const tagSourceFile& info)
@@ -85,13 +125,12 @@ bool WriteIL(const QString& path, const QStringList& lines, const tagSourceFile&
 
 bool ReadLadder(const QString& path, CLDData& ladder, tagSourceFile& info)
 {
-    QByteArray plain;
-    if (!ReadProgram(path, plain, info) || !Load(plain, ladder)) {
+    QByteArray stored;
+    if (!ReadStored(path, stored)) {
         ladder.Clear();
         return false;
     }
-    info.lvt = ladder.m_lvtList;
-    return !ladder.m_bProtected;
+    return ReadLadderBytes(stored, ladder, info);
 }
 
 bool WriteLadder(const QString& path, CLDData& ladder, const tagSourceFile& info)
@@ -103,13 +142,12 @@ bool WriteLadder(const QString& path, CLDData& ladder, const tagSourceFile& info
 
 bool ReadChart(const QString& path, CSFCData& chart, tagSourceFile& info)
 {
-    QByteArray plain;
-    if (!ReadProgram(path, plain, info) || !Load(plain, chart)) {
+    QByteArray stored;
+    if (!ReadStored(path, stored)) {
         chart.Clear();
         return false;
     }
-    info.lvt = chart.m_lvtList;
-    return !chart.IsProtected();
+    return ReadChartBytes(stored, chart, info);
 }
 
 bool WriteChart(const QString& path, CSFCData& chart, const tagSourceFile& info)

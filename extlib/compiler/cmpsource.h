@@ -17,6 +17,13 @@ struct tagSourceFile {
 };
 
 namespace cmpsource {
+// A program file as it lies on disk (protected ones in their protected form); false when it
+// cannot be read or is larger than a program file may be.
+bool ReadStored(const QString& path, QByteArray& stored);
+// The readers below, on such bytes.
+bool ReadILBytes(const QByteArray& stored, QStringList& lines, tagSourceFile& info);
+bool ReadLadderBytes(const QByteArray& stored, CLDData& ladder, tagSourceFile& info);
+bool ReadChartBytes(const QByteArray& stored, CSFCData& chart, tagSourceFile& info);
 // An IL program: its lines.
 bool ReadIL(const QString& path, QStringList& lines, tagSourceFile& info);
 bool WriteIL(const QString& path, const QStringList& lines, const tagSourceFile& info);

@@ -34,6 +34,14 @@ public:
     // True with the element address and data type bits (1 BOOL, 2/4 INT, 8/16 DINT, 32 REAL).
     virtual bool FindGlobal(const QString& name, QString& address, unsigned& dataType) const = 0;
     virtual bool FindLocal(const QString& name, unsigned& dataType) const = 0;
+    // Every address the global table gives the name, in table order: more than one, and the
+    // name stands for no element (the verifier refuses it, naming them).
+    virtual QStringList GlobalAddresses(const QString& name) const
+    {
+        QString address;
+        unsigned dataType = 0;
+        return FindGlobal(name, address, dataType) ? QStringList{address} : QStringList{};
+    }
     // The symbol of an address, empty when none.
     virtual QString SymbolOf(const QString& address) const { return {}; }
 };
@@ -46,6 +54,8 @@ struct tagCmpFile {
     int nNumber = -1;  // subroutine or interrupt number
     QString strPath;
     QString strName;
+    QString strAuthor;  // the program's properties, carried with the code for an upload
+    QString strDesc;
 };
 
 // What a compile does (the wParam of its WM_COMPILE_DONE).

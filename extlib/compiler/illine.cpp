@@ -579,7 +579,15 @@ bool CILLineChecker::ParseOperand(const QString& raw, DWORD accept, DWORD indexe
             symbol = m_symbols->SymbolOf(text);
         return true;
     }
-    // Global symbols.
+    // Global symbols. A name the table gives twice stands for no element: which one the user
+    // meant is not for the compiler to guess, so the line is refused with both.
+    if (m_symbols) {
+        if (const QStringList all = m_symbols->GlobalAddresses(raw); all.size() > 1) {
+            Fail(r, QStringLiteral("E2141"), RefusedOperand(raw, desc, index) + QStringLiteral(" (") + all.join(QStringLiteral(", ")) + u')',
+                 arg);
+            return false;
+        }
+    }
     QString target;
     unsigned symType = 0;
     if (m_symbols && m_symbols->FindGlobal(raw, target, symType) && !target.isEmpty() && target.toUpper() != text) {

@@ -21,6 +21,11 @@ constexpr std::uint32_t nNoLink = 0xFFFFFFFFu;
 constexpr int nMaxPrograms = 1024;
 constexpr int nMaxOperands = 64;
 constexpr int nMaxParams = 16;
+// The program files PLCAPP.POU carries (section PTXT): the form this writer writes, the most a
+// file and all of them may take unpacked.
+constexpr std::uint16_t nProgramTextVersion = 1;
+constexpr qint64 nMaxProgramFileBytes = 64ll * 1024 * 1024;
+constexpr qint64 nMaxProgramTextBytes = 256ll * 1024 * 1024;
 
 enum EnumFile { emUCD, emPOU, emGVT, emSSC, emDB, emDBSource, emMap, emFileCount };
 constexpr qint64 nMaxSysBlockFileBytes = sysblockcap::kMaxRecordBytes + nHeaderSize;
@@ -152,11 +157,39 @@ struct tagUPouProgram {
     bool operator==(const tagUPouProgram&) const = default;
 };
 
+// What the code does not say of a program: its properties and its file as the user saved it
+// (comments, layout, the forms operands were typed in, a chart's names), so that an upload gives
+// the program back as it was written.
+struct tagUProgramText {
+    QString author;
+    QString description;
+    std::uint8_t type = 0;  // the file's language: 0 IL, 1 ladder, 2 SFC
+    QByteArray file;        // the program file as stored; empty when it is not carried
+    bool operator==(const tagUProgramText&) const = default;
+};
+
+// A program the code leaves out (an interrupt routine without a number): never run, but given
+// back by an upload.
+struct tagULeftOut {
+    QString name;
+    std::uint8_t kind = 2;
+    tagUProgramText text;
+    bool operator==(const tagULeftOut&) const = default;
+};
+
 // PLCAPP.POU.
 class CPouImage {
 public:
     std::uint32_t m_nModel = 0;
     QVector<tagUPouProgram> m_programs;
+    // Section PTXT: the version it came in (0: none), one text per program when it came in a
+    // version this reader knows, and the programs the code leaves out.
+    std::uint16_t m_nTextVersion = 0;
+    QVector<tagUProgramText> m_texts;
+    QVector<tagULeftOut> m_leftOut;
+    // The data block's text (UTF-8, lines ending CR LF) for a model that keeps no DatBlock.DB;
+    // empty when not carried.
+    QByteArray m_dataBlock;
     bool Decode(const QByteArray& file, QString* error = nullptr);
     QByteArray Encode() const;
 };

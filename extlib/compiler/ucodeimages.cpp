@@ -43,8 +43,78 @@ QByteArray CPouImage::Encode() const
             out.U8(p.source);
         file.EndSection();
     }
+    // The program texts only when there is one to carry.
+    const auto said = [](const tagUProgramText& t) { return !t.author.isEmpty() || !t.description.isEmpty() || !t.file.isEmpty(); };
+    if (std::any_of(m_texts.begin(), m_texts.end(), said) || !m_leftOut.isEmpty() || !m_dataBlock.isEmpty()) {
+        file.BeginSection("PTXT");
+        out.U16(nProgramTextVersion);
+        auto bytes = [&out](const QByteArray& plain) {
+            const QByteArray packed = plain.isEmpty() ? QByteArray() : Pack(plain);
+            out.U32(packed.isEmpty() ? 0 : std::uint32_t(plain.size()));
+            out.U32(std::uint32_t(packed.size()));
+            out.Raw(packed);
+        };
+        auto text = [&out, &bytes](const tagUProgramText& t) {
+            out.Text(t.author);
+            out.Text(t.description);
+            out.U8(t.type);
+            bytes(t.file);
+        };
+        // One per program, in PINF order.
+        out.U32(std::uint32_t(m_programs.size()));
+        for (qsizetype i = 0; i < m_programs.size(); ++i)
+            text(m_texts.value(i));
+        out.U32(std::uint32_t(m_leftOut.size()));
+        for (const tagULeftOut& l : m_leftOut) {
+            out.Text(l.name);
+            out.U8(l.kind);
+            text(l.text);
+        }
+        bytes(m_dataBlock);
+        file.EndSection();
+    }
     return file.Finish();
 }
+
+namespace {
+// The program texts of section PTXT (version 1); false when they are not well formed.
+bool ReadProgramTexts(CIn& in, std::uint32_t programs, QVector<tagUProgramText>& texts, QVector<tagULeftOut>& leftOut,
+                      QByteArray& dataBlock)
+{
+    qint64 unpacked = 0;
+    auto bytes = [&](QByteArray& plain) {
+        const std::uint32_t size = in.U32(), packedSize = in.U32();
+        if (!in.Ok() || qint64(packedSize) > in.Left() || (size == 0) != (packedSize == 0) || qint64(size) > nMaxProgramFileBytes ||
+            (unpacked += size) > nMaxProgramTextBytes || qint64(size) > qint64(packedSize) * 1100 + 64)  // more than zlib can unpack to
+            return false;
+        return size == 0 || Unpack(in.Raw(packedSize), size, plain);
+    };
+    auto text = [&](tagUProgramText& t) {
+        t.author = in.Text();
+        t.description = in.Text();
+        t.type = std::uint8_t(in.U8());
+        return in.Ok() && t.type <= 2 && bytes(t.file);
+    };
+    if (in.U32() != programs)
+        return false;
+    texts.resize(qsizetype(programs));
+    for (tagUProgramText& t : texts)
+        if (!text(t))
+            return false;
+    const std::uint32_t n = in.U32();
+    if (!in.Ok() || n > std::uint32_t(nMaxPrograms) || qint64(n) > in.Left() / 16)
+        return false;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        tagULeftOut l;
+        l.name = in.Text();
+        l.kind = std::uint8_t(in.U8());
+        if (!in.Ok() || l.kind > 2 || !text(l.text))
+            return false;
+        leftOut << l;
+    }
+    return bytes(dataBlock) && in.AtEnd();
+}
+}  // namespace
 
 bool CPouImage::Decode(const QByteArray& file, QString* error)
 {
@@ -104,6 +174,23 @@ bool CPouImage::Decode(const QByteArray& file, QString* error)
         }
         if (!src.AtEnd())
             return SetError(error, "bad program sources");
+    }
+    // The program texts are a later addition: a reader takes the versions it knows and leaves a
+    // later one aside (the code stands without them).
+    if (const auto it = sections.constFind(QByteArray("PTXT", 4)); it != sections.constEnd()) {
+        CIn txt(*it);
+        const std::uint16_t version = std::uint16_t(txt.U16());
+        if (!txt.Ok() || version == 0)
+            return SetError(error, "bad program texts");
+        QVector<tagUProgramText> texts;
+        QVector<tagULeftOut> leftOut;
+        QByteArray dataBlock;
+        if (version <= nProgramTextVersion && !ReadProgramTexts(txt, n, texts, leftOut, dataBlock))
+            return SetError(error, "bad program texts");
+        m_nTextVersion = version;
+        m_texts = std::move(texts);
+        m_leftOut = std::move(leftOut);
+        m_dataBlock = std::move(dataBlock);
     }
     m_nModel = model;
     m_programs = programs;

@@ -162,6 +162,32 @@ inline std::uint32_t Crc(const QByteArray& b)
     return Crc(b.constData(), b.size());
 }
 
+// zlib's packed form of bytes, and the bytes again from it: false unless the packed form gives
+// exactly `size` bytes.
+inline QByteArray Pack(const QByteArray& plain)
+{
+    uLongf n = compressBound(uLong(plain.size()));
+    QByteArray out(qsizetype(n), Qt::Uninitialized);
+    if (compress2(reinterpret_cast<Bytef*>(out.data()), &n, reinterpret_cast<const Bytef*>(plain.constData()), uLong(plain.size()),
+                  Z_DEFAULT_COMPRESSION) != Z_OK)
+        return {};
+    out.truncate(qsizetype(n));
+    return out;
+}
+
+inline bool Unpack(const QByteArray& packed, qint64 size, QByteArray& plain)
+{
+    plain = QByteArray(qsizetype(size), Qt::Uninitialized);
+    uLongf n = uLongf(size);
+    if (uncompress(reinterpret_cast<Bytef*>(plain.data()), &n, reinterpret_cast<const Bytef*>(packed.constData()),
+                   uLong(packed.size())) != Z_OK ||
+        qint64(n) != size) {
+        plain.clear();
+        return false;
+    }
+    return true;
+}
+
 // A download file written in one buffer: the header's room first, the sections in place behind
 // it, lengths and the header filled in once they are known. A large program's image is then
 // written once, instead of into a payload, again into the body and a third time into the file,

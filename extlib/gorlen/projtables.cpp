@@ -87,6 +87,15 @@ const CGVTItem* CGVTList::FindBySymbol(const QString& symbol) const
     return nullptr;
 }
 
+QList<const CGVTItem*> CGVTList::FindAllBySymbol(const QString& symbol) const
+{
+    QList<const CGVTItem*> found;
+    for (const CGVTItem& i : m_items)
+        if (!i.GetSymbol().isEmpty() && i.GetSymbol().compare(symbol, Qt::CaseInsensitive) == 0)
+            found << &i;
+    return found;
+}
+
 const CGVTItem* CGVTList::FindByAddress(const QString& address) const
 {
     for (const CGVTItem& i : m_items)

@@ -59,6 +59,8 @@ public:
     void RemoveAt(int i);
     // The first variable with this symbol (case-insensitive) or address (exact); null when none.
     const CGVTItem* FindBySymbol(const QString& symbol) const;
+    // Every variable with this symbol (case-insensitive), in table order.
+    QList<const CGVTItem*> FindAllBySymbol(const QString& symbol) const;
     const CGVTItem* FindByAddress(const QString& address) const;
     QString FindAddressByName(const QString& name) const;
     QString GetCommFromAddr(const QString& address) const;

@@ -184,9 +184,27 @@ void AddText(pugi::xml_node parent, const char* name, const std::string& text)
     parent.append_child(name).text().set(text.c_str());
 }
 
+// The operand kind bits whose elements the model's hardware (HARDWAREDEF, filtered for the
+// model) has: constants and texts always, an element kind only when its register is there. An
+// operand then offers the model's own kinds, to the entry's tip as to the verifier.
+unsigned long ModelKinds(const pugi::xml_document& hw)
+{
+    static const std::pair<int, const char*> registers[] = {
+        {1, "X"},  {2, "Y"},  {3, "M"},  {4, "S"},  {5, "LM"},  {6, "SM"},  {7, "D"},  {8, "SD"}, {9, "C"}, {10, "T"},
+        {11, "V"}, {12, "Z"}, {13, "X"}, {14, "Y"}, {15, "M"}, {16, "S"}, {17, "LM"}, {18, "SM"}, {21, "D"}, {22, "R"}, {24, "W"}};
+    const pugi::xml_node elements = hw.child("HARDWAREDEF").child("SoftElement");
+    if (!elements)
+        Fail("hardware description has no SoftElement");
+    unsigned long mask = (1ul << 0) | (1ul << 19) | (1ul << 20) | (1ul << 23);
+    for (const auto& [bit, letters] : registers)
+        if (elements.child(letters))
+            mask |= 1ul << bit;
+    return mask;
+}
+
 // Expands the compact instruction source (root INSTRUCTION_SRC, already filtered for the model
-// and language) into the INSTRUCTION_DESC document.
-void ExpandInstructions(const pugi::xml_document& src, pugi::xml_document& out)
+// and language) into the INSTRUCTION_DESC document; operands accept the kinds of `modelKinds`.
+void ExpandInstructions(const pugi::xml_document& src, unsigned long modelKinds, pugi::xml_document& out)
 {
     pugi::xml_node srcRoot = src.child("INSTRUCTION_SRC");
     if (!srcRoot)
@@ -242,7 +260,7 @@ void ExpandInstructions(const pugi::xml_document& src, pugi::xml_document& out)
             AddText(op, "oper_name", o.attribute("s").value());
             AddText(op, "data_type", o.attribute("t").as_string("4"));
             AddText(op, "io_type", o.attribute("io").as_string("0"));
-            const unsigned long accepted = KindMask(kinds, o.attribute("k").value(), where);
+            const unsigned long accepted = KindMask(kinds, o.attribute("k").value(), where) & modelKinds;
             if (!accepted)
                 Fail(where + " accepts no operand kind");
             // Only accepted kinds can carry an index register.
@@ -402,7 +420,7 @@ int main(int argc, char** argv)
             Load(insSrc, dir + "/instructions.xml");
             NumberInstructions(insSrc);
             insFilter.Apply(insSrc);
-            ExpandInstructions(insSrc, d.ins);
+            ExpandInstructions(insSrc, ModelKinds(d.hw), d.ins);
             d.insIds = insFilter.numericTexts;
 
             Filter specFilter(model, lang, numeric, 90000);

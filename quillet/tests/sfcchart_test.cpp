@@ -11,6 +11,9 @@
 #include "editors/sfc/sfcview.h"
 #include "extlib/compiler/tests/sfctestutil.h"
 #include "extlib/gorlen/errorcenter.h"
+#include "extlib/gorlen/ucodecrypt.h"
+#include "mainframe/tests/showndialog.h"
+#include "platform/core/fileio.h"
 #include "help/helpwindow.h"
 #include "platform/widgets/modalrunner.h"
 #include "quillet/tests/windowfixture.h"
@@ -67,6 +70,12 @@ struct ChartWindow : quillettest::WindowFixture {
     {
         quillettest::KeyClick(view, key, {}, modifiers);
         Settle();
+    }
+    // The compiled code, unmasked; empty when there is none.
+    QByteArray Code() const
+    {
+        QByteArray masked, plain;
+        return g_ReadWholeFile(Release("PLCAPP.UCD"), masked, 1 << 24) && CUCodeCrypt::Decrypt(masked, plain) ? plain : QByteArray();
     }
     // The first shown row of the chart.
     int TopRow() const { return int((view->GetClientArea().top - CSFCViewModel::nMargin) / view->GetModel()->CellHeight()); }
@@ -258,6 +267,32 @@ TEST_F(ChartWindow, ACompileErrorInAStepsLadderOpensThatRung)
     const LDElemPtr e = ladder->GetLDDoc()->GetEngine().GetElem(c.nRow, c.nCol);
     ASSERT_TRUE(e) << "the cursor on an element, at " << c.nRow << "," << c.nCol;
     EXPECT_EQ(e->GetWholeInstruction(), QStringLiteral("MOV K1 K2"));
+}
+
+// The chart converted to a list with the view menu's 指令列表, and that list to a ladder with
+// 梯形图: F7 compiles each, without a word, to the very code the chart compiled to.
+TEST_F(ChartWindow, AChartConvertedToAListOrALadderCompilesToItsCode)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenChart([this](CSFCData& chart) { ASSERT_TRUE(sfctest::BuildSampleChart(model, chart)); }));
+    ASSERT_TRUE(PressF7());
+    ASSERT_TRUE(ErrorCodes().isEmpty()) << PageTexts();
+    const QByteArray fromChart = Code();
+    ASSERT_FALSE(fromChart.isEmpty());
+    const int id = Record(emFileSFC, emPOUMain).nID;
+    for (const auto& [command, type] : {std::pair{UINT(ID_CONVERT_TO_IL), int(emFileIL)}, std::pair{UINT(ID_CONVERT_TO_LD), int(emFileLD)}}) {
+        SCOPED_TRACE(command);
+        frame->ActivateDocumentWindow(app->FindDocumentById(id));
+        Settle();
+        ASSERT_TRUE(frametest::ClickMenuCommand(frame->menuBar(), command));
+        ASSERT_TRUE(testutil::WaitFor([this] { return frame->m_nPendingTask == 0; }, 120000));
+        Settle();
+        tagFileProp now;
+        ASSERT_TRUE(app->GetProjectFile(id, now));
+        ASSERT_EQ(now.nType, type) << PageTexts();
+        ASSERT_TRUE(PressF7());
+        EXPECT_TRUE(ErrorCodes().isEmpty()) << PageTexts();
+        EXPECT_EQ(Code(), fromChart);
+    }
 }
 
 // A step ladder converted to a chart: the ladder of step S21, opened from the chart, starts at

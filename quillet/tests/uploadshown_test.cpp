@@ -4,6 +4,9 @@
 #include "editors/ld/ldgrid.h"
 #include "editors/ld/ldview.h"
 #include "extlib/compiler/cmpsource.h"
+#include "extlib/compiler/ucodefile.h"
+#include "extlib/gorlen/msgcatalogue.h"
+#include "platform/core/fileio.h"
 #include "extlib/gorlen/crossrefdata.h"
 #include "extlib/gorlen/datamanagecenter.h"
 #include "mainframe/progressdlg.h"
@@ -32,12 +35,29 @@ struct UploadShown : quillettest::WindowFixture {
             });
         return shown && accepted && testutil::WaitFor([this] { return frame->m_nPendingTask == 0; }, 120000);
     }
+    // The controller left as a download of an earlier version leaves it: the program information
+    // of the last download (its bytes given) without the program files, author, description and
+    // data block text it carries.
+    void AsAnEarlierDownload(const QByteArray& sent)
+    {
+        CPouImage pou;
+        ASSERT_TRUE(pou.Decode(sent));
+        ASSERT_FALSE(pou.m_texts.isEmpty());
+        pou.m_texts.clear();
+        pou.m_leftOut.clear();
+        pou.m_dataBlock.clear();
+        const QString older = dir.filePath(QStringLiteral("older.pou"));
+        ASSERT_TRUE(g_WriteFileAtomic(older, pou.Encode()));
+        ASSERT_EQ(CCommunicater::SingleCommand(emCmdStop, 0, emExecuteBlock, emCommandLevelNormal), 1);
+        ASSERT_EQ(CCommunicater::Download(older, emCmdDownloadPOU, 0, emExecuteBlock, emCommandLevelNormal), 1);
+    }
 };
 
 }  // namespace
 
-// A ladder project with a subroutine and a numbered interrupt goes to the controller and comes
-// back as the controller holds it: every program as the ladder it was written as, a call naming
+// A ladder project with a subroutine and a numbered interrupt goes to the controller (as an
+// earlier version downloads it, without the program files) and comes back as the controller
+// holds it: every program drawn as the ladder it was written as, a call naming
 // its subroutine as the user typed it, the subroutine's variables at their addresses, and the
 // elements in the cross reference.
 TEST_F(UploadShown, TheUploadedProjectHasItsProgramsAndACrossReference)
@@ -53,6 +73,8 @@ TEST_F(UploadShown, TheUploadedProjectHasItsProgramsAndACrossReference)
     Write(irq, {"LD M5", "OUT M6", "IRET"});
     SetNumber(irq, 0);
     ASSERT_TRUE(Download());
+    // The ladders are drawn from the code the controller holds.
+    ASSERT_NO_FATAL_FAILURE(AsAnEarlierDownload(Bytes(Release("PLCAPP.POU"))));
 
     UploadInto(QStringLiteral("Up"));
     ASSERT_TRUE(UploadFromTheMenu());
@@ -101,6 +123,78 @@ TEST_F(UploadShown, TheUploadedProjectHasItsProgramsAndACrossReference)
     CCrossRefData stored;
     ASSERT_TRUE(stored.OpenFile(app->GetFilePathByType(emFileCrossRef)));
     EXPECT_EQ(stored.GetCrossRefArray().size(), xref->GetCrossRefArray().size());
+}
+
+// What the user wrote comes back as written: a list's comments and the operands typed without K
+// (a guide reads them so), the program's author and description, an interrupt routine without a
+// number (the compile leaves it out of the code) and the data block's comments on a controller
+// that keeps only its values. A download that carried none of that (made by an earlier version)
+// comes back from its code, and the compile page lists, after the upload, what did not come
+// back and why.
+TEST_F(UploadShown, WhatWasWrittenComesBackAndWhatCannotIsListed)
+{
+    LinkToSim("NX40");
+    ASSERT_TRUE(NewProjectIn(1));
+    tagFileProp main = Record(emFileIL, emPOUMain);
+    const tagFileProp irq = Record(emFileIL, emPOUInterrupt);
+    const QStringList typed = {"// pump station", "LD SM0", "MOV 1234 D10   // set point", "LD X0", "PLS 3000 2 Y0", "END"};
+    Write(main, typed);
+    Write(irq, {"// not used yet", "IRET"});
+    SetNumber(irq, -1);
+    Write(Record(emFileIL, emPOUSubroutine), {"LD SM0", "MOV 7 D1", "SRET"});
+    main.strAuthor = QStringLiteral("李工");
+    main.strDesc = QStringLiteral("泵站主程序");
+    app->GetProjCenter()->UpdateFile(&main, TRUE);
+    const QStringList db = {"// start values", "D200 11, 12   // pumps"};
+    ASSERT_TRUE(cmpsource::WriteDataBlock(Record(emFileDB, emPOUNone).strPath, db));
+    ASSERT_TRUE(Download());
+    const QByteArray sent = Bytes(Release("PLCAPP.POU"));
+    EXPECT_TRUE(PageTexts().find(CMsgCatalogue::Instance().Format(QStringLiteral("W0000"), 0, {}).toStdString()) != std::string::npos)
+        << PageTexts();
+
+    UploadInto(QStringLiteral("Back"));
+    ASSERT_TRUE(UploadFromTheMenu());
+    ASSERT_TRUE(app->IsProjectOpen());
+    const tagFileProp back = Record(emFileIL, emPOUMain);
+    QStringList lines;
+    tagSourceFile info;
+    ASSERT_TRUE(cmpsource::ReadIL(back.strPath, lines, info));
+    EXPECT_EQ(lines, typed);
+    EXPECT_EQ(back.strAuthor, main.strAuthor);
+    EXPECT_EQ(back.strDesc, main.strDesc);
+    const tagFileProp routine = Record(emFileIL, emPOUInterrupt);
+    EXPECT_EQ(routine.strName, irq.strName);
+    EXPECT_EQ(routine.nNumber, -1);
+    ASSERT_TRUE(cmpsource::ReadIL(routine.strPath, lines, info));
+    EXPECT_EQ(lines, (QStringList{"// not used yet", "IRET"}));
+    ASSERT_TRUE(cmpsource::ReadDataBlock(Record(emFileDB, emPOUNone).strPath, lines));
+    EXPECT_EQ(lines, db);
+    const QList<tagErrorMessage> page = Page();
+    ASSERT_FALSE(page.isEmpty());
+    EXPECT_EQ(page.back().strText, g_LoadString(64364)) << PageTexts();
+
+    // The same controller's files as a download of an earlier version leaves them: the code and
+    // the tables alone. The program comes back from its code, and the page says what is missing.
+    ASSERT_NO_FATAL_FAILURE(AsAnEarlierDownload(sent));
+    UploadInto(QStringLiteral("Older"));
+    ASSERT_TRUE(UploadFromTheMenu());
+    ASSERT_TRUE(app->IsProjectOpen());
+    ASSERT_TRUE(cmpsource::ReadIL(Record(emFileIL, emPOUMain).strPath, lines, info));
+    EXPECT_EQ(lines, (QStringList{"LD SM0", "MOV K1234 D10", "LD X0", "PLS K3000 K2 Y0", "END"}));
+    const QList<tagErrorMessage> listed = Page();
+    int from = -1;
+    for (int i = 0; i < listed.size(); ++i)
+        if (listed[i].strText.startsWith(g_DialogText(QStringLiteral("加载数据完成；以下 %1 项未能按原样取回：")).section(u'%', 0, 0)))
+            from = i;
+    ASSERT_GE(from, 0) << PageTexts();
+    EXPECT_EQ(listed.size() - from - 1, 2) << PageTexts();
+    EXPECT_EQ(listed.back().nType, 1);
+    EXPECT_FALSE(PageTexts().find(g_LoadString(64364).toStdString()) != std::string::npos) << PageTexts();
+    QString why;
+    pictures = frametest::PictureFolder(2052, why);  // none unless asked for
+    picturePrefix = QStringLiteral("upload");
+    lang = QStringLiteral("zh");
+    Picture(QStringLiteral("not-back"));
 }
 
 // A controller whose program information cannot be translated back: the new project is closed

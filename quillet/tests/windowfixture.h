@@ -11,8 +11,10 @@
 #include "quillet/tests/projectfixture.h"
 #include "tables/gridtable.h"
 #include "tables/tabledocs.h"
+#include "extlib/gorlen/errorcenter.h"
 #include <QAction>
 #include <QMouseEvent>
+#include <QTest>
 #include <QThread>
 
 namespace quillettest {
@@ -57,6 +59,15 @@ struct WindowFixture : SimProjectFixture {
         ASSERT_EQ(save->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
         save->trigger();
         Settle();
+    }
+    // F7 as the user presses it on the main window; true once the compile has ended.
+    bool PressF7()
+    {
+        frame->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(frame));
+        CErrorCenter::Instance()->ClearAllMessage();
+        QTest::keyClick(frame->windowHandle(), Qt::Key_F7);
+        return testutil::WaitFor([this] { return frame->m_nPendingTask == 0; }, 120000);
     }
     static QByteArray Bytes(const QString& path)
     {

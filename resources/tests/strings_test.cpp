@@ -132,6 +132,19 @@ TEST_F(StringTables, TranslationsKeepPlaceholdersAcceleratorsAndPromptShape)
     }
 }
 
+// A count of errors or warnings the program fills in is never followed by the plural: with 1 it
+// would read "1 errors". The texts say it another way ("errors (%s)"), or the code picks the form.
+TEST_F(StringTables, NoEnglishTextCountsErrorsInThePlural)
+{
+    static const QRegularExpression countedPlural(
+        QStringLiteral("%(?:\\d+\\$)?[-+ 0#]*\\d*(?:l|ll|h)?[sdiu]\\s+(errors|warnings)\\b"));
+    QStringList found;
+    for (auto it = s_en->table.Texts().cbegin(); it != s_en->table.Texts().cend(); ++it)
+        if (const auto m = countedPlural.match(it.value()); m.hasMatch())
+            found << QStringLiteral("%1: %2").arg(it.key()).arg(m.captured(0));
+    EXPECT_TRUE(found.isEmpty()) << found.join(u'\n').toStdString();
+}
+
 TEST_F(StringTables, KeyTextsAreTheSystemsOwn)
 {
     const struct {

@@ -269,12 +269,18 @@ std::uint32_t Plsv(CNxExec& x, const Op& op, std::uint32_t pc)
 
 // PLS S n Y: the envelope of n steps at D<S>, each a frequency and a pulse count (32-bit each,
 // as the pulse-output guide writes them), runs step after step, each at its own frequency; the
-// table is read when the output starts.
+// table is read when the output starts, at the rising edge: a program fills it while the
+// condition is still off, so an empty table before then is no fault.
 std::uint32_t Pls(CNxExec& x, const Op& op, std::uint32_t pc)
 {
     const int ch = Channel(x, op.r[2]);
     if (ch < 0)
         return kHalt;
+    if (!x.acc || x.EdgeBit(op)) {
+        // Off (the running output stops) or still on (the output runs on): no edge, no table.
+        Drive(x, op, ch, 0, 1, 1);
+        return pc + 1;
+    }
     const std::int32_t first = x.GetW(op.r[0]), n = x.GetW(op.r[1]);
     if (n <= 0 || n > static_cast<std::int32_t>(CNxExec::kMaxEnvelopeSteps) || first < 0 ||
         static_cast<std::uint32_t>(first + 4 * n) > x.size[CElemAddr::D]) {

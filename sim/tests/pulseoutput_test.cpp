@@ -55,7 +55,8 @@ struct TimedExec {
         in.firstScan = true;
         exec->Start(memory, in);
     }
-    bool Scan(std::uint32_t us)
+    // One scan of us microseconds; true when it ended with the run error expected (none by default).
+    bool Scan(std::uint32_t us, int error = 0)
     {
         in.elapsedUs = us;
         in.runUs += us;
@@ -65,8 +66,8 @@ struct TimedExec {
         NxScanResult out;
         exec->Scan(memory, in, out);
         in.firstScan = false;
-        EXPECT_EQ(out.error, 0) << "at step " << out.step;
-        return out.error == 0;
+        EXPECT_EQ(out.error, error) << "at step " << out.step;
+        return out.error == error;
     }
     std::int64_t Sd32(int n) const
     {
@@ -131,6 +132,33 @@ TEST(PulseOutput, AnEnvelopeGivesExactlyItsPulsesOnScansOfAnyLength)
             EXPECT_EQ(x.Sd32(500), 0) << "the output frequency once done";
         }
     }
+}
+
+// The envelope is read when its rung comes on: while the rung is off its table may be empty or
+// anything (a program fills it later); filled by then, it runs to its done relay; a table that
+// is wrong when the rung comes on is run error 111.
+TEST(PulseOutput, TheEnvelopeIsReadWhenItsRungComesOn)
+{
+    const QString fill = QStringLiteral("LD X1\nDMOV K1000 D100\nDMOV K50 D102\nDMOV K500 D104\nDMOV K20 D106\n");
+    TimedExec x(fill + QStringLiteral("LD X0\nPLS 100 2 Y2\nLD X3\nPLS 200 0 Y3\nEND"));
+    for (int k = 0; k < 5; ++k)
+        ASSERT_TRUE(x.Scan(10000)) << "scan " << k << " with the rung off and the table empty";
+    x.memory.SetBit(CElemAddr::X, 1, true);
+    ASSERT_TRUE(x.Scan(10000));
+    x.memory.SetBit(CElemAddr::X, 0, true);
+    for (int k = 0; k < 100 && !x.memory.GetBit(CElemAddr::SM, 302); ++k)
+        ASSERT_TRUE(x.Scan(10000));
+    EXPECT_TRUE(x.memory.GetBit(CElemAddr::SM, 302));
+    EXPECT_EQ(x.Sd32(444), 70);
+    // Off again, the table emptied: no fault until the rung comes on with it.
+    x.memory.SetBit(CElemAddr::X, 0, false);
+    x.memory.SetBit(CElemAddr::X, 1, false);
+    ASSERT_TRUE(x.Scan(10000));
+    for (int w = 100; w < 108; ++w)
+        x.memory.SetWord(CElemAddr::D, w, 0);
+    ASSERT_TRUE(x.Scan(10000));
+    x.memory.SetBit(CElemAddr::X, 3, true);
+    EXPECT_TRUE(x.Scan(10000, 111)) << "a step count of 0 at the rising edge";
 }
 
 // The pump's envelope downloaded into nxsim on the real clock (no simulated time) and started

@@ -239,7 +239,8 @@ TEST(LDOperandKinds, KindsOfAnOperandComeFromTheDescription)
     QStringList kinds;
     for (const auto& k : sel.GetKinds())
         kinds << k.text + (k.indexable ? QStringLiteral("*") : QString());
-    EXPECT_EQ(kinds, (QStringList{"KnY*", "KnM*", "KnS*", "KnLM", "KnSM", "D*", "SD", "C*", "T*", "V", "Z", "R*", "W*"}));
+    // The fixture's model has neither R nor W: they are no kinds of its operands.
+    EXPECT_EQ(kinds, (QStringList{"KnY*", "KnM*", "KnS*", "KnLM", "KnSM", "D*", "SD", "C*", "T*", "V", "Z"}));
     // The source operand also takes constants in four bases.
     CLDElemSelectModel src(q, model.app.GetHardwareQueryer(), QStringLiteral("MOV"), 0);
     src.LoadKinds();

@@ -498,6 +498,32 @@ TEST(LDView, CompletionOffersInstructionsAndTheOperandHint)
     EXPECT_GE(tip->height(), 4 * QFontMetrics(tip->font()).height()) << "four lines";
 }
 
+// The operand tip offers the kinds the model has, as the verifier takes them: MOV's source names
+// R and W only where the model has those registers, and a typed R where it has none is refused.
+TEST(LDView, TheOperandTipOffersTheKindsTheModelTakes)
+{
+    const struct {
+        const char* model;
+        bool r, w;
+    } cases[] = {{"NX24", false, false}, {"NX40", true, false}, {"NX60", true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.model);
+        ViewFixture f(c.model);
+        f.At(0, 0);
+        KeyChar(f.view, u'M');
+        CLDManualInputDlg* box = f.view->GetInputBox();
+        ASSERT_TRUE(box->IsOpen());
+        KeyChars(box->Edit(), QStringLiteral("OV "));
+        ASSERT_TRUE(box->OperandTip()->isVisible());
+        const QStringList kinds = box->OperandTip()->GetTip().KindsLine().split(u'|');
+        EXPECT_EQ(kinds.contains(QStringLiteral("R")), c.r) << kinds.join(u'|').toStdString();
+        EXPECT_EQ(kinds.contains(QStringLiteral("W")), c.w) << kinds.join(u'|').toStdString();
+        KeyChars(box->Edit(), QStringLiteral("R0 D0"));
+        KeyClick(box->Edit(), Qt::Key_Return);
+        EXPECT_EQ(f.Steps(), c.r ? 1 : 0) << "MOV R0 D0";
+    }
+}
+
 TEST(LDView, TheContactDialogsArrowsStepTheNumberTypedBesideThemInTheKindsBase)
 {
     ViewFixture f;
@@ -567,7 +593,8 @@ TEST(LDView, OperandKindsDialogOffersTheDescriptionsKindsAndWritesThroughTheEntr
     KeyChars(box->Edit(), QStringLiteral("OV K1 "));
     box->SuggestionList()->hide();
     KeyClick(box->Edit(), Qt::Key_F2);
-    EXPECT_EQ(offered, (QStringList{"KnY", "KnM", "KnS", "KnLM", "KnSM", "D", "SD", "C", "T", "V", "Z", "R", "W"}));
+    // An NX20 has neither R nor W: the dialog offers what the verifier takes.
+    EXPECT_EQ(offered, (QStringList{"KnY", "KnM", "KnS", "KnLM", "KnSM", "D", "SD", "C", "T", "V", "Z"}));
     EXPECT_EQ(box->Edit()->text(), "MOV K1 D100");
     KeyClick(box->Edit(), Qt::Key_Return);
     EXPECT_EQ(f.Dump(), "X0 [MOV_K1_D100]");

@@ -243,8 +243,17 @@ TEST(SFCInputModel, ChecksAndResults)
         UINT message = 1;
         EXPECT_EQ(m.OnOK(message), c.result) << c.what;
         EXPECT_EQ(message, c.message) << c.what;
-        if (c.result == R::emStay)
+        if (c.result == R::emStay) {
+            // A step or name the chart has already is named in the refusal; a step by its number too.
+            if (message == 62268) {
+                const QString said = m.RefusalText(message);
+                EXPECT_TRUE(said.contains(QString::fromUtf8(c.entered))) << c.what << ": " << said.toStdString();
+                if (c.type <= 1) {
+                    EXPECT_TRUE(said.contains(QStringLiteral("S20"))) << c.what << ": " << said.toStdString();
+                }
+            }
             continue;
+        }
         QString text = QStringLiteral("keep");
         m.GetStepText(text);
         EXPECT_EQ(text, QString::fromUtf8(c.stepText)) << c.what;
@@ -361,6 +370,8 @@ TEST(SFCDialogs, EditElementsThroughTheDialogs)
             seen << f.env.messages.value(0);
             dlg.SpinUp()->click();  // from 5 into the steps' range
             seen << field->text();
+            dlg.accept();  // S20 stands elsewhere in the chart: the box names it
+            seen << f.env.messages.value(1);
             field->selectAll();
             TypeKeys(field, QStringLiteral("30"));
             dlg.SpinDown()->click();  // counts on from the number typed
@@ -373,7 +384,8 @@ TEST(SFCDialogs, EditElementsThroughTheDialogs)
         EXPECT_EQ(runner.Dialogs(), QStringList{"CSFCInputDlg"});
     }
     ASSERT_FALSE(g_LoadString(62353).isEmpty());
-    EXPECT_EQ(seen, (QStringList{"S21", g_LoadString(62691), "1", "S", "S12", "3", "S5", g_LoadString(62353), "S20", "S29"}));
+    EXPECT_EQ(seen, (QStringList{"S21", g_LoadString(62691), "1", "S", "S12", "3", "S5", g_LoadString(62353), "S20",
+                                   g_DialogText(QStringLiteral("%1 已在图中使用，请使用其它地址或名称。")).arg("S20"), "S29"}));
     EXPECT_EQ(f.At(4, 0)->GetSoftAddr(), QStringLiteral("S29"));
     EXPECT_EQ(f.At(4, 0)->GetComment(), QStringLiteral("heat"));
     EXPECT_TRUE(f.doc.IsModified());

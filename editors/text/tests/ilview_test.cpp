@@ -3,6 +3,7 @@
 #include "editors/text/ilview.h"
 #include "editors/text/tests/texttestutil.h"
 #include "editors/text/textctrl.h"
+#include "editors/text/textsearch.h"
 #include "editors/text/textdoc.h"
 #include "extlib/gorlen/errorcenter.h"
 #include "extlib/gorlen/ildata.h"
@@ -276,6 +277,47 @@ TEST_F(ILViewTest, TogglingABookmarkTwiceLeavesTheDocumentUnmodified)
     EXPECT_EQ(ctrl->CaretLine(), 1);
     view->ClearBookmarks();
     EXPECT_TRUE(ctrl->GetBookmarks().isEmpty());
+}
+
+// Replace All puts runs of changed lines in as one change each: every bookmark stays on its own
+// line, through the replacement, its undo and its redo.
+TEST_F(ILViewTest, ReplaceAllKeepsEachBookmarkOnItsLineThroughUndoAndRedo)
+{
+    QStringList lines;
+    for (int i = 0; i < 600; ++i)
+        lines << (i % 2 ? QStringLiteral("OUT\t\t M%1").arg(i) : QStringLiteral("LD\t\t M%1").arg(i));
+    SetText(lines.join(u'\n'));
+    const QList<int> marked{3, 255, 256, 300, 599};
+    for (int line : marked) {
+        ctrl->SetCaret(ctrl->LineStart(line));
+        view->ToggleBookmark();
+    }
+    // The marks the margin shows and Next Bookmark walks.
+    const auto shown = [&] {
+        QList<int> out;
+        for (long line = ctrl->SendScintilla(S::SCI_MARKERNEXT, 0, 1 << CGCMTextCtrl::nBookmarkMarker); line >= 0;
+             line = ctrl->SendScintilla(S::SCI_MARKERNEXT, line + 1, 1 << CGCMTextCtrl::nBookmarkMarker))
+            out << int(line);
+        return out;
+    };
+    ASSERT_EQ(shown(), marked);
+    ctrl->SetCaret(0);
+    tagFindOptions o;
+    o.find = QStringLiteral("M");
+    o.matchCase = true;
+    EXPECT_EQ(view->ReplaceAll(o, QStringLiteral("S")), 600);
+    EXPECT_EQ(Line(300), QStringLiteral("LD\t\t S300"));
+    EXPECT_EQ(shown(), marked);
+    view->Undo();
+    EXPECT_EQ(Line(300), QStringLiteral("LD\t\t M300"));
+    EXPECT_EQ(shown(), marked);
+    view->Redo();
+    EXPECT_EQ(Line(599), QStringLiteral("OUT\t\t S599"));
+    EXPECT_EQ(shown(), marked);
+    // Each line holds its mark once: toggling takes it away.
+    ctrl->SetCaret(ctrl->LineStart(256));
+    view->ToggleBookmark();
+    EXPECT_EQ(shown(), (QList<int>{3, 255, 300, 599}));
 }
 
 TEST_F(ILViewTest, LineNumberMarginGrowsWithTheDigitsOfTheLineCount)

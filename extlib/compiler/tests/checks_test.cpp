@@ -100,6 +100,9 @@ TEST(CompilerChecks, OneProgramTable)
         {"32-bit counter instruction on a 16-bit counter", {"LD X0", "DCNT C1 K5", "END"}, 0, "E2117", 1},
         {"high-speed counter below C236", {"LD X0", "HCNT C200 K5", "END"}, 0, "E2117", 1},
         {"jump into a loop body", {"LD X0", "CJ K1", "FOR K3", "LBL K1", "LD X1", "OUT Y0", "NEXT", "END"}, 0, "E2116", 1},
+        {"a transition's end outside a step", {"LD X0", "TRANS", "SET S20", "END"}, 0, "E1119", 1},
+        {"a transition's end after the step ladder", {"LD SM2", "SET S0", "STL S0", "LD X0", "TRANS", "SET S20", "RET", "LD X1", "TRANS", "END"},
+         0, "E1119", 8},
     };
     for (const Case& c : cases) {
         tagCmpInput in;
@@ -179,6 +182,98 @@ TEST(CompilerChecks, ProjectTable)
         EXPECT_TRUE(f.message.text.startsWith(QString::fromLatin1(c.program))) << c.what << ": " << f.message.text.toStdString();
         EXPECT_FALSE(f.message.text.contains(u'\t') || f.message.text.contains(QStringLiteral("  "))) << c.what << ": " << f.message.text.toStdString();
         EXPECT_EQ(out.files.isEmpty(), !c.warning) << c.what;
+    }
+}
+
+// A step ladder written as a list (as a chart is when it is converted) ends its transitions'
+// conditions with TRANS inside its steps, and compiles.
+TEST(CompilerChecks, AStepLadderListEndsItsTransitionsWithTrans)
+{
+    Model m("NX40");
+    ASSERT_TRUE(m.Ok());
+    tagCmpInput in;
+    in.model = m.code;
+    in.programs << Program(QStringLiteral("MAIN"), 0, -1,
+                           {"LD SM2", "SET S0", "STL S0", "OUT Y0", "LD X0", "TRANS", "SET S20", "STL S20", "OUT Y1", "LD X1", "TRANS",
+                            "SET S0", "RET", "END"});
+    tagCmpOutput out;
+    CProjectCompiler(m.tables).CompileProject(in, out);
+    EXPECT_TRUE(out.messages.isEmpty()) << Codes(out).toStdString();
+    EXPECT_TRUE(out.files.contains(QStringLiteral("PLCAPP.UCD")));
+}
+
+// A name the global table gives to two elements names neither: every line that uses it is
+// refused, with both addresses; a name given once is the element it names.
+TEST(CompilerChecks, ANameTheTableGivesTwiceIsRefusedWhereItIsUsed)
+{
+    Model m("NX40");
+    ASSERT_TRUE(m.Ok());
+    const struct {
+        const char* line;
+        const char* refused;  // the text the message carries, "" when the line compiles
+    } cases[] = {
+        {"OUT motor", "motor (Y0, Y1)"},
+        {"OUT MOTOR", "MOTOR (Y0, Y1)"},
+        {"MOV K5 speed", "speed (D0, D2)"},
+        {"OUT pump", ""},
+        {"OUT Y0", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        tagCmpInput in;
+        in.model = m.code;
+        in.globals = {{"motor", "Y0", 1, {}}, {"pump", "Y2", 1, {}}, {"Motor", "Y1", 1, {}}, {"speed", "D0", 4, {}}, {"SPEED", "D2", 4, {}}};
+        in.programs << Program(QStringLiteral("MAIN"), 0, -1, {"LD X0", QString::fromLatin1(c.line), "END"});
+        tagCmpOutput out;
+        CProjectCompiler(m.tables).CompileProject(in, out);
+        const Found f = FindCode(out, QStringLiteral("E2141"));
+        ASSERT_EQ(f.ok, *c.refused != 0) << Codes(out).toStdString();
+        EXPECT_EQ(out.files.isEmpty(), f.ok);
+        if (f.ok) {
+            EXPECT_EQ(f.message.text, QStringLiteral("MAIN(2) ") + QString::fromLatin1(c.refused));
+            EXPECT_EQ(f.message.a, 1);
+        }
+    }
+}
+
+// The program files go with the code while the controller's program information has room for
+// them; files that do not fit stay behind, said as a warning, and the code goes all the same.
+TEST(CompilerChecks, ProgramFilesThatDoNotFitStayBehindWithAWarning)
+{
+    Model m("NX24");
+    ASSERT_TRUE(m.Ok());
+    const qint64 room = m.tables.Memory().dwPouCapability;
+    ASSERT_GT(room, 0);
+    QByteArray noise(int(room) * 2, '\0');
+    std::uint32_t seed = 1;
+    for (char& c : noise)
+        c = char((seed = seed * 1103515245u + 12345u) >> 24);
+    const struct {
+        const char* what;
+        QByteArray file;
+        bool carried;
+    } cases[] = {
+        {"a small program", QByteArray("LD X0 // start\n").repeated(100), true},
+        {"a file that does not pack into the room", noise, false},
+        {"a file far larger than any packing brings in", QByteArray(int(room) * 17, 'x'), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        tagCmpInput in;
+        in.model = m.code;
+        tagCmpProgram main = Program(QStringLiteral("MAIN"), 0, -1, {"LD X0", "OUT Y0", "END"});
+        main.stored = c.file;
+        main.author = QStringLiteral("me");
+        in.programs << main;
+        tagCmpOutput out;
+        CProjectCompiler(m.tables).CompileProject(in, out);
+        EXPECT_EQ(FindCode(out, QStringLiteral("W2042")).ok, !c.carried) << Codes(out).toStdString();
+        ASSERT_TRUE(out.files.contains(QStringLiteral("PLCAPP.UCD"))) << Codes(out).toStdString();
+        CPouImage pou;
+        ASSERT_TRUE(pou.Decode(out.files.value(QStringLiteral("PLCAPP.POU"))));
+        ASSERT_EQ(pou.m_texts.size(), 1);
+        EXPECT_EQ(pou.m_texts[0].file, c.carried ? c.file : QByteArray());
+        EXPECT_EQ(pou.m_texts[0].author, QStringLiteral("me")) << "the properties go in any case";
     }
 }
 

@@ -11,6 +11,7 @@
 #include "extlib/gorlen/ucodecrypt.h"
 #include "platform/core/fileio.h"
 #include "platform/core/messages.h"
+#include "platform/core/strings.h"
 #include "platform/testing/testutil.h"
 #include "sfctestutil.h"
 #include <QDir>
@@ -118,6 +119,20 @@ protected:
         job->Release();
         EXPECT_TRUE(probe.Wait());
         return probe.done.empty() ? CDoneProbe::Done{0, 0, 99} : probe.done.front();
+    }
+    // Runs a conversion and waits for its completion; its wParam (0: converted).
+    WPARAM Convert(const tagCmpFile& f, int target)
+    {
+        CDoneProbe probe;
+        QList<tagCmpFile> list{f};
+        ICompileExecuter* job = ICompilerCreater().CreateConverter(&list, probe.GetSafeHwnd(), target, &data, &messages);
+        EXPECT_TRUE(job->Execute());
+        job->Release();
+        EXPECT_TRUE(probe.Wait());
+        if (probe.done.empty())
+            return 99;
+        EXPECT_EQ(probe.done.front().msg, UINT(WM_CONVERT_DONE));
+        return probe.done.front().w;
     }
     QStringList Codes(int page = emPageCompile) const
     {
@@ -255,17 +270,7 @@ TEST_F(ExecuterTest, ConversionWritesTheProgramUnderItsNewExtension)
     ASSERT_TRUE(CCrypter::ProtectBytes(plain, QStringLiteral("secret"), masked));
     ASSERT_TRUE(g_WriteFileAtomic(Path(QStringLiteral("MAIN")), masked));
 
-    auto convert = [&](const tagCmpFile& f, int target) {
-        CDoneProbe probe;
-        QList<tagCmpFile> list{f};
-        ICompileExecuter* job = ICompilerCreater().CreateConverter(&list, probe.GetSafeHwnd(), target, &data, &messages);
-        EXPECT_TRUE(job->Execute());
-        job->Release();
-        EXPECT_TRUE(probe.Wait());
-        EXPECT_EQ(probe.done.front().msg, UINT(WM_CONVERT_DONE));
-        return probe.done.front().w;
-    };
-    ASSERT_EQ(convert(files[0], emConvertToLD), 0u) << Codes().join(u' ').toStdString();
+    ASSERT_EQ(Convert(files[0], emConvertToLD), 0u) << Codes().join(u' ').toStdString();
     const QString ld = folder + QStringLiteral("/POUS/MAIN.LD");
     int flag = 0;
     ASSERT_TRUE(CCrypter::IsCrypted(ld, CCrypter::nFieldOffset, flag));
@@ -279,21 +284,21 @@ TEST_F(ExecuterTest, ConversionWritesTheProgramUnderItsNewExtension)
     tagCmpFile asLadder = files[0];
     asLadder.nType = 1;
     asLadder.strPath = ld;
-    ASSERT_EQ(convert(asLadder, emConvertToIL), 0u);
+    ASSERT_EQ(Convert(asLadder, emConvertToIL), 0u);
     QStringList lines;
     ASSERT_TRUE(cmpsource::ReadIL(folder + QStringLiteral("/POUS/MAIN.IL"), lines, info));
     EXPECT_EQ(lines, (QStringList{"// start", "LD X0", "OR Y0", "ANI X1", "OUT Y0", "END"}));
 
     // A program without steps has no chart: its first line says so and nothing is written.
     messages.ClearMessage(emPageCompile);
-    EXPECT_NE(convert(files[0], emConvertToSFC), 0u);
+    EXPECT_NE(Convert(files[0], emConvertToSFC), 0u);
     EXPECT_TRUE(Codes().contains(QStringLiteral("E1048"))) << Codes().join(u' ').toStdString();
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/POUS/MAIN.SFC")));
     // IL that forms no ladder names its line.
     WriteIL(QStringLiteral("MAIN"), 0, {"LD X0", "ANB", "OUT Y0", "END"});
     messages.ClearMessage(emPageCompile);
     QFile::remove(ld);
-    EXPECT_NE(convert(files[0], emConvertToLD), 0u);
+    EXPECT_NE(Convert(files[0], emConvertToLD), 0u);
     EXPECT_TRUE(Codes().contains(QStringLiteral("E1025")));
     EXPECT_FALSE(QFile::exists(ld));
 }
@@ -302,16 +307,7 @@ TEST_F(ExecuterTest, ConversionWritesTheProgramUnderItsNewExtension)
 TEST_F(ExecuterTest, StepLadderConvertsToAChartAndBack)
 {
     WriteIL(QStringLiteral("MAIN"), 0, sfctest::SampleChartIL());
-    auto convert = [&](const tagCmpFile& f, int target) {
-        CDoneProbe probe;
-        QList<tagCmpFile> list{f};
-        ICompileExecuter* job = ICompilerCreater().CreateConverter(&list, probe.GetSafeHwnd(), target, &data, &messages);
-        EXPECT_TRUE(job->Execute());
-        job->Release();
-        EXPECT_TRUE(probe.Wait());
-        return probe.done.front().w;
-    };
-    ASSERT_EQ(convert(files[0], emConvertToSFC), 0u) << Codes().join(u' ').toStdString();
+    ASSERT_EQ(Convert(files[0], emConvertToSFC), 0u) << Codes().join(u' ').toStdString();
     tagCmpFile chartFile = files[0];
     chartFile.nType = 2;
     chartFile.strPath = folder + QStringLiteral("/POUS/MAIN.SFC");
@@ -321,15 +317,15 @@ TEST_F(ExecuterTest, StepLadderConvertsToAChartAndBack)
     ASSERT_TRUE(sfctest::BuildSampleChart(m.tables, expected));
     EXPECT_EQ(chart.Snapshot(), expected.Snapshot());
 
-    ASSERT_EQ(convert(chartFile, emConvertToLD), 0u) << Codes().join(u' ').toStdString();
+    ASSERT_EQ(Convert(chartFile, emConvertToLD), 0u) << Codes().join(u' ').toStdString();
     tagCmpFile ladderFile = files[0];
     ladderFile.nType = 1;
     ladderFile.strPath = folder + QStringLiteral("/POUS/MAIN.LD");
-    ASSERT_EQ(convert(ladderFile, emConvertToIL), 0u) << Codes().join(u' ').toStdString();
+    ASSERT_EQ(Convert(ladderFile, emConvertToIL), 0u) << Codes().join(u' ').toStdString();
     QStringList lines;
     ASSERT_TRUE(cmpsource::ReadIL(folder + QStringLiteral("/POUS/MAIN.IL"), lines, info));
     EXPECT_EQ(lines, sfctest::SampleChartIL());
-    ASSERT_EQ(convert(ladderFile, emConvertToSFC), 0u) << Codes().join(u' ').toStdString();
+    ASSERT_EQ(Convert(ladderFile, emConvertToSFC), 0u) << Codes().join(u' ').toStdString();
     ASSERT_TRUE(cmpsource::ReadChart(chartFile.strPath, chart, info));
     EXPECT_EQ(chart.Snapshot(), expected.Snapshot());
 
@@ -340,7 +336,7 @@ TEST_F(ExecuterTest, StepLadderConvertsToAChartAndBack)
     ASSERT_TRUE(cmpsource::WriteLadder(ladderFile.strPath, ladder, info));
     messages.ClearMessage(emPageCompile);
     QFile::remove(chartFile.strPath);
-    EXPECT_NE(convert(ladderFile, emConvertToSFC), 0u);
+    EXPECT_NE(Convert(ladderFile, emConvertToSFC), 0u);
     EXPECT_TRUE(Codes().contains(QStringLiteral("E1048"))) << Codes().join(u' ').toStdString();
     EXPECT_FALSE(QFile::exists(chartFile.strPath));
 }
@@ -381,6 +377,7 @@ TEST_F(ExecuterTest, BackTranslationGivesAChartBack)
     ASSERT_TRUE(pou.Decode(Read(upload + QStringLiteral("PLCAPP.POU"))));
     EXPECT_EQ(pou.m_programs[0].source, 0);
     pou.m_programs[0].source = 2;
+    pou.m_texts.clear();  // as a download that carried no program files
     ASSERT_TRUE(g_WriteFileAtomic(upload + QStringLiteral("PLCAPP.POU"), pou.Encode()));
     messages.ClearMessage(emPageCompile);
     ASSERT_EQ(Run(emCmpUpload, {}).l, 0) << Codes().join(u' ').toStdString();
@@ -389,6 +386,112 @@ TEST_F(ExecuterTest, BackTranslationGivesAChartBack)
     ASSERT_TRUE(cmpsource::ReadIL(temp + QStringLiteral("MAIN.il"), lines, info));
     EXPECT_EQ(lines, (QStringList{"LD X0", "OUT Y0", "END"}));
     EXPECT_FALSE(QFile::exists(temp + QStringLiteral("MAIN.sfc")));
+}
+
+// A chart converted into a list or a ladder is the same program: each compiles to the code the
+// chart compiles to.
+TEST_F(ExecuterTest, AChartConvertedToAListOrALadderCompilesToTheSameCode)
+{
+    CSFCData chart;
+    ASSERT_TRUE(sfctest::BuildSampleChart(m.tables, chart));
+    const QString chartPath = folder + QStringLiteral("/POUS/MAIN.SFC");
+    ASSERT_TRUE(cmpsource::WriteChart(chartPath, chart, tagSourceFile{}));
+    const tagCmpFile chartFile = File(1, 2, 0, -1, QStringLiteral("MAIN"), chartPath);
+    ASSERT_EQ(Run(emCmpProject, {chartFile}).l, 0) << Codes().join(u' ').toStdString();
+    QByteArray fromChart;
+    ASSERT_TRUE(CUCodeCrypt::Decrypt(Read(Release("PLCAPP.UCD")), fromChart));
+    for (int target : {int(emConvertToIL), int(emConvertToLD)}) {
+        SCOPED_TRACE(target);
+        ASSERT_EQ(Convert(chartFile, target), 0u) << Codes().join(u' ').toStdString();
+        const QString converted = folder + (target == emConvertToIL ? QStringLiteral("/POUS/MAIN.IL") : QStringLiteral("/POUS/MAIN.LD"));
+        messages.ClearMessage(emPageCompile);
+        ASSERT_EQ(Run(emCmpProject, {File(1, target == emConvertToIL ? 0 : 1, 0, -1, QStringLiteral("MAIN"), converted)}).l, 0)
+            << Codes().join(u' ').toStdString();
+        QByteArray code;
+        ASSERT_TRUE(CUCodeCrypt::Decrypt(Read(Release("PLCAPP.UCD")), code));
+        EXPECT_EQ(code, fromChart);
+    }
+}
+
+// The controller's programs come back as they were saved: each program's file (its comments, the
+// forms its operands were typed in), its author and description, a routine the code left out,
+// and the data block's text, which this model keeps no copy of. What cannot come back so is
+// listed with why: a program whose code was changed after its file was carried, the files and
+// text of a download that carried none.
+TEST_F(ExecuterTest, AnUploadGivesTheProgramsBackAsTheyWereSaved)
+{
+    const QStringList typed = {"// pump station", "LD SM0", "MOV 1234 D10   // set point", "LD X0", "PLS 3000 2 Y0", "END"};
+    WriteIL(QStringLiteral("MAIN"), 0, typed);
+    const QStringList dbTyped = {"// start values", "D0 1, 2, 3   // pumps", "", "R5 1.5"};
+    ASSERT_TRUE(cmpsource::WriteDataBlock(folder + QStringLiteral("/DATA/db.db"), dbTyped));
+    WriteIL(QStringLiteral("INT_X"), 2, {"IRET"});
+    QList<tagCmpFile> list = files;
+    list[0].strAuthor = QStringLiteral("李工");
+    list[0].strDesc = QStringLiteral("泵站主程序");
+    list << File(6, 0, 2, -1, QStringLiteral("INT_X"));
+    ASSERT_EQ(Run(emCmpProject, list).l, 0) << Codes().join(u' ').toStdString();
+    EXPECT_TRUE(Codes().contains(QStringLiteral("W0000")));
+    const QString upload = folder + QStringLiteral("/UpLoad/"), temp = folder + QStringLiteral("/Temp/");
+    QDir().mkpath(upload);
+    auto fromRelease = [&](const QStringList& names) {
+        for (const QString& name : names) {
+            QByteArray plain;
+            ASSERT_TRUE(CUCodeCrypt::Decrypt(Read(folder + QStringLiteral("/Release/") + name), plain));
+            ASSERT_TRUE(g_WriteFileAtomic(upload + name, plain));
+        }
+    };
+    auto uploadAgain = [&] {
+        QDir(temp).removeRecursively();
+        data.ReleasePOUTbl();
+        messages.ClearMessage(emPageCompile);
+        EXPECT_EQ(Run(emCmpUpload, {}).l, 0) << Codes().join(u' ').toStdString();
+    };
+    fromRelease({"PLCAPP.UCD", "PLCAPP.POU", "PLCAPP.GVT", "PLCAPP.DB"});
+    uploadAgain();
+    for (const char* name : {"MAIN", "SCALE", "INT_0", "INT_X"})
+        EXPECT_EQ(Read(temp + QString::fromLatin1(name) + QStringLiteral(".il")), Read(Path(QString::fromLatin1(name)))) << name;
+    EXPECT_EQ(Read(temp + QStringLiteral("PULSE.ld")), Read(folder + QStringLiteral("/POUS/PULSE.ld")));
+    const QList<tagPOUINFO>& table = data.GetPOuTable()->Items();
+    ASSERT_EQ(table.size(), 5);
+    EXPECT_EQ(table[0].strAuthor, QStringLiteral("李工"));
+    EXPECT_EQ(table[0].strDesc, QStringLiteral("泵站主程序"));
+    EXPECT_EQ(table[4].strName, QStringLiteral("INT_X"));
+    EXPECT_FALSE(table[4].bNumbered);
+    EXPECT_TRUE(table[3].bNumbered);
+    QStringList db;
+    ASSERT_TRUE(cmpsource::ReadDataBlock(temp + QStringLiteral("DatBlock.DB"), db));
+    EXPECT_EQ(db, dbTyped);
+    EXPECT_TRUE(data.GetPOuTable()->NotBack().isEmpty()) << data.GetPOuTable()->NotBack().join(u'\n').toStdString();
+
+    // The code changed after the files were carried (a program changed online): that program
+    // comes back from its code, and the list names it.
+    WriteIL(QStringLiteral("MAIN"), 0, {"LD SM0", "MOV 1234 D10", "LD X0", "OUT Y7", "END"});
+    ASSERT_EQ(Run(emCmpProject, list).l, 0) << Codes().join(u' ').toStdString();
+    fromRelease({"PLCAPP.UCD"});
+    uploadAgain();
+    QStringList lines;
+    tagSourceFile info;
+    ASSERT_TRUE(cmpsource::ReadIL(temp + QStringLiteral("MAIN.il"), lines, info));
+    EXPECT_EQ(lines, (QStringList{"LD SM0", "MOV K1234 D10", "LD X0", "OUT Y7", "END"}));
+    EXPECT_EQ(Read(temp + QStringLiteral("SCALE.il")), Read(Path(QStringLiteral("SCALE"))));
+    QStringList said = data.GetPOuTable()->NotBack();
+    EXPECT_EQ(said.filter(QStringLiteral("MAIN")).size(), 1) << said.join(u'\n').toStdString();
+
+    // A download that carried no files: every program from its code, said once.
+    CPouImage pou;
+    fromRelease({"PLCAPP.POU"});
+    ASSERT_TRUE(pou.Decode(Read(upload + QStringLiteral("PLCAPP.POU"))));
+    pou.m_texts.clear();
+    pou.m_leftOut.clear();
+    pou.m_dataBlock.clear();
+    ASSERT_TRUE(g_WriteFileAtomic(upload + QStringLiteral("PLCAPP.POU"), pou.Encode()));
+    uploadAgain();
+    ASSERT_TRUE(cmpsource::ReadIL(temp + QStringLiteral("SCALE.il"), lines, info));
+    EXPECT_EQ(lines, (QStringList{"LD SM0", "ADD #in K2 #out", "SRET"}));
+    EXPECT_FALSE(QFile::exists(temp + QStringLiteral("INT_X.il")));
+    said = data.GetPOuTable()->NotBack();
+    EXPECT_EQ(said.size(), 2) << said.join(u'\n').toStdString();
+    EXPECT_EQ(said.filter(g_DialogText(QStringLiteral("数据块"))).size(), 1) << said.join(u'\n').toStdString();
 }
 
 TEST_F(ExecuterTest, BackTranslationWritesTheProgramsAndTablesIntoTemp)

@@ -220,6 +220,82 @@ TEST(UCodeFile, RoundTripsEveryRecord)
     EXPECT_FALSE(mapBack.Find(QStringLiteral("SUB"), 0, a, b2));
 }
 
+// The program files carried for an upload: they read back as written, a later form is left
+// aside with the code intact, and a damaged or inflated section is refused.
+TEST(UCodeFile, ProgramTextsTravelInTheProgramInformation)
+{
+    CPouImage pou;
+    pou.m_nModel = 80;
+    tagUPouProgram main, sub;
+    main.name = QStringLiteral("MAIN");
+    sub.name = QStringLiteral("SUB");
+    pou.m_programs = {main, sub};
+    const QByteArray file = QByteArray("\x06\0PGPROJ").append(QByteArray(4000, 'x')).append("LD X0 // start");
+    pou.m_texts = {{QStringLiteral("李工"), QStringLiteral("主程序"), 0, file}, {{}, {}, 1, {}}};
+    pou.m_leftOut = {{QStringLiteral("INT_X"), 2, {QString(), QStringLiteral("never runs"), 2, QByteArray(10, 'c')}}};
+    pou.m_dataBlock = QByteArray("D200 1, 2  // start\r\n");
+    const QByteArray bytes = pou.Encode();
+    EXPECT_LT(bytes.size(), 1000) << "the files travel packed";
+    CPouImage back;
+    QString error;
+    ASSERT_TRUE(back.Decode(bytes, &error)) << error.toStdString();
+    EXPECT_EQ(back.m_nTextVersion, nProgramTextVersion);
+    EXPECT_EQ(back.m_programs, pou.m_programs);
+    EXPECT_EQ(back.m_texts, pou.m_texts);
+    EXPECT_EQ(back.m_leftOut, pou.m_leftOut);
+    EXPECT_EQ(back.m_dataBlock, pou.m_dataBlock);
+    // Programs with nothing to carry leave the section out: their files stay as they were.
+    CPouImage bare;
+    bare.m_programs = {main};
+    bare.m_texts = {{}};
+    EXPECT_FALSE(bare.Encode().contains("PTXT"));
+
+    auto withSection = [&](const QByteArray& payload) {
+        QByteArray body = bytes.mid(nHeaderSize);
+        body = body.left(body.indexOf("PTXT"));
+        body += "PTXT";
+        const std::uint32_t n = std::uint32_t(payload.size());
+        body += QByteArray(reinterpret_cast<const char*>(&n), 4) + payload + QByteArray((4 - payload.size() % 4) % 4, '\0');
+        return Wrap(emPOU, 80, body);
+    };
+    // A later form: the programs stand, their texts are left aside.
+    ASSERT_TRUE(back.Decode(withSection(QByteArray("\x02\0anything", 10)), &error)) << error.toStdString();
+    EXPECT_EQ(back.m_nTextVersion, 2);
+    EXPECT_TRUE(back.m_texts.isEmpty());
+    EXPECT_EQ(back.m_programs, pou.m_programs);
+
+    const QByteArray empty(13, '\0');  // author, description, language, sizes
+    // Version 1, two programs, the first one's text, no left-out program, no data block text.
+    auto one = [&](const QByteArray& text) { return QByteArray("\x01\0\x02\0\0\0", 6) + text + empty + QByteArray(12, '\0'); };
+    QByteArray zeros(20000, '\0');
+    const QByteArray packed = qCompress(zeros).mid(4);  // zlib's form behind Qt's length
+    auto sized = [&](std::uint32_t size, const QByteArray& bytesPacked, std::uint8_t language = 0) {
+        QByteArray t("\0\0\0\0", 4);
+        t += char(language);
+        t += QByteArray(reinterpret_cast<const char*>(&size), 4);
+        const std::uint32_t m = std::uint32_t(bytesPacked.size());
+        t += QByteArray(reinterpret_cast<const char*>(&m), 4) + bytesPacked;
+        return t;
+    };
+    ASSERT_TRUE(back.Decode(withSection(one(sized(20000, packed))), &error)) << error.toStdString();
+    EXPECT_EQ(back.m_texts[0].file, zeros);
+    const struct {
+        const char* what;
+        QByteArray payload;
+    } damaged[] = {
+        {"version 0", QByteArray("\0\0", 2)},
+        {"count", QByteArray("\x01\0\x03\0\0\0", 6) + empty + empty + empty + QByteArray(4, '\0')},
+        {"size other than the packed form gives", one(sized(19999, packed))},
+        {"packed bytes that are no zlib form", one(sized(20000, QByteArray(40, 'z')))},
+        {"more than zlib unpacks to", one(sized(64 * 1024 * 1024, QByteArray(100, 'z')))},
+        {"a language above 2", one(sized(20000, packed, 3))},
+        {"short", one(sized(20000, packed)).chopped(3)},
+        {"left over bytes", one(sized(20000, packed)) + "x"},
+    };
+    for (const auto& [what, payload] : damaged)
+        EXPECT_FALSE(back.Decode(withSection(payload), &error)) << what;
+}
+
 TEST(UCodeFile, RefusesDamagedAndInconsistentFiles)
 {
     struct Case {

@@ -12,9 +12,10 @@ TEST(MsgCatalogue, BuiltInHoldsEveryVariant)
     // warning of registers two configurations map, the refusal of a running controller and the
     // warning of a bus servo axis without the objects it needs, the missing TRANS of a conversion
     // to SFC, the verifier's local variable named without its "#", a program file that does not
-    // read named with its cause, an instruction of another model.
-    EXPECT_EQ(c.VariantCount(), 210 + 14 + 5 + 1 + 1 + 1 + 1 + 1 + 1 + 1);
-    EXPECT_EQ(c.CodeCount(), 206 + 14 + 5 + 1 + 1 + 1 + 1 + 1 + 1 + 1);
+    // read named with its cause, an instruction of another model, a variable row the compile
+    // refuses, a name the global table gives twice, program files that do not fit the controller.
+    EXPECT_EQ(c.VariantCount(), 210 + 14 + 5 + 1 + 1 + 1 + 1 + 1 + 1 + 1 + 3);
+    EXPECT_EQ(c.CodeCount(), 206 + 14 + 5 + 1 + 1 + 1 + 1 + 1 + 1 + 1 + 3);
 }
 
 TEST(MsgCatalogue, QuotedEntriesKindsAndPages)
@@ -27,7 +28,7 @@ TEST(MsgCatalogue, QuotedEntriesKindsAndPages)
         const char* text;
     };
     const Case cases[] = {
-        {"W0000", 0, 2, 2, "警告：中断子程序没有指定中断号"},
+        {"W0000", 0, 2, 2, "警告：中断子程序没有指定中断号：它不编入程序代码，不会在PLC中运行"},
         {"W2001", 0, 2, 1, "%s通讯命令执行正确"},
         {"W2001", 2, 2, 1, "%s通讯命令执行正确，%s成功的元件【%s】，%s失败的元件【%s】"},
         {"W2003", 1, 2, 1, "%s通讯命令超时，%s的元件为【%s】"},

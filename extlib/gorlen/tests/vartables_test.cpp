@@ -1,7 +1,10 @@
 // The variable and monitor tables as stored: payloads that read back, damaged ones refused,
 // uniqueness marks, and the local variable list's limits and addresses.
 #include "extlib/gorlen/commtypes.h"
+#include "extlib/gorlen/gvtcheck.h"
+#include "extlib/gorlen/keyword.h"
 #include "extlib/gorlen/projtables.h"
+#include "extlib/gorlen/xmlsetting.h"
 #include "modelfixture.h"
 #include "platform/core/archive.h"
 #include <gtest/gtest.h>
@@ -41,6 +44,64 @@ TEST(VarTables, GlobalTableRoundTripAndUniqueness)
     EXPECT_EQ(back.GetCount(), 3);
     EXPECT_FALSE(back.SetPayload(gvt.Payload().left(20)));
     EXPECT_EQ(back.GetCount(), 3);
+}
+
+// The one rule of the global table's rows, as a compile asks it: every row the window marks, and
+// a named row without an address, is a fault naming its row; an element's comment (an address
+// and no name) and an empty row are none. Addresses take their canonical form.
+TEST(VarTables, GlobalTableFaultsNameTheirRows)
+{
+    ModelQueryers nx40("NX40");
+    ASSERT_TRUE(nx40.hw);
+    CKeyWord keywords;
+    QString text;
+    ASSERT_TRUE(g_fGetXMLSetting(CKeyWord::nResourceId, text) && keywords.LoadXMLSettingsFromBuffer(text));
+    struct Row {
+        const char* name;
+        const char* address;
+        const char* comment;
+        quint32 bits;   // the check the window marks the row with
+        bool fault;     // the compile refuses the row
+    } rows[] = {
+        {"start", "x0", "", 0x00, false},
+        {"motor", "Y0", "", 0x01, true},            // the name twice
+        {"MOTOR", "Y1", "", 0x01, true},
+        {"far", "D99999", "", 0x20, true},          // beyond the model's registers
+        {"same", "D10", "", 0x10, true},            // the address twice
+        {"same2", "d10", "", 0x10, true},
+        {"mov", "M0", "", 0x08, true},              // an instruction word
+        {"X5", "M1", "", 0x08, true},               // reads as an element
+        {"1st", "M2", "", 0x02, true},
+        {"nowhere", "", "", 0x00, true},            // a variable without an address
+        {"", "M3", "lamp test", 0x00, false},       // an element's comment
+        {"", "", "", 0x00, false},                  // the row left to type into
+        {"talk", "M4", "0123456789012345678901234567890123456789X", 0x40, true},
+    };
+    CGVTList table;
+    table.AddElemToEnd(int(std::size(rows)));
+    for (int i = 0; i < int(std::size(rows)); ++i) {
+        table.GetItem(i)->SetName(QString::fromLatin1(rows[i].name));
+        table.GetItem(i)->SetAddress(QString::fromLatin1(rows[i].address));
+        table.GetItem(i)->SetComment(QString::fromLatin1(rows[i].comment));
+    }
+    const QVector<gvtcheck::tagRowFault> faults = gvtcheck::Faults(table, &keywords, nx40.hw);
+    CGVTList checked = table;
+    gvtcheck::CheckAll(checked, &keywords, nx40.hw);
+    for (int i = 0; i < int(std::size(rows)); ++i) {
+        SCOPED_TRACE(rows[i].name);
+        EXPECT_EQ(checked.GetAt(i).GetCheckResult(), rows[i].bits);
+        const auto it = std::find_if(faults.begin(), faults.end(), [i](const gvtcheck::tagRowFault& f) { return f.row == i + 1; });
+        ASSERT_EQ(it != faults.end(), rows[i].fault);
+        if (it != faults.end()) {
+            EXPECT_EQ(it->name, QString::fromLatin1(rows[i].name));
+            EXPECT_EQ(it->address, QString::fromLatin1(rows[i].address));
+            EXPECT_FALSE(it->why.isEmpty());
+        }
+    }
+    EXPECT_EQ(checked.GetAt(0).GetAddress(), QStringLiteral("X0"));
+    // The table itself is left as it was: a compile only reads it.
+    EXPECT_EQ(table.GetAt(0).GetAddress(), QStringLiteral("x0"));
+    EXPECT_EQ(table.GetAt(1).GetCheckResult(), 0u);
 }
 
 TEST(VarTables, MonitorTableKeepsItsRowsAndReadsOlderFiles)
