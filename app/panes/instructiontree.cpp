@@ -53,15 +53,22 @@ void CInstructionTreeCtrl::FillInstructions(int kind)
     if (!q->QueryInstructionList(xpath, ids, captions))
         return;
     for (int i = 0; i < ids.size() && i < captions.size(); ++i) {
-        HTREEITEM category = InsertItem(captions[i], 0, nullptr);
         QStringList names;
         QList<WORD> pictures;
         if (!q->QueryNodeList(xpath, ids[i].toInt(), names, kind == emTreeLD ? 1 : 0, pictures, kind))
-            continue;
+            names.clear();
+        // A category the model has nothing of (motion control on a model without axes) is not
+        // shown: an empty folder reads as a fault.
+        HTREEITEM category = nullptr;
+        const auto under = [&] {
+            if (!category)
+                category = InsertItem(captions[i], 0, nullptr);
+            return category;
+        };
         int sfcImage = 1;
         for (int n = 0; n < names.size(); ++n) {
             if (kind == emTreeSFC) {
-                InsertItem(names[n], sfcImage++, category);
+                InsertItem(names[n], sfcImage++, under());
                 continue;
             }
             int image = 1;
@@ -76,7 +83,7 @@ void CInstructionTreeCtrl::FillInstructions(int kind)
             const qsizetype at = text.indexOf(kSeparator);
             const QString shown = at < 0 ? g_fConvertString(text, emConvToDisplay)
                                          : g_fConvertString(text.left(at), emConvToDisplay) + text.mid(at);
-            InsertItem(shown, image, category);
+            InsertItem(shown, image, under());
         }
     }
 }

@@ -6,12 +6,13 @@
 #include "extlib/queryer/queryer.h"
 #include "platform/core/paths.h"
 #include <QSet>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include "platform/testing/testpaths.h"
 
 namespace {
 
-// An instruction description of two ladder categories and one SFC category.
+// An instruction description of three ladder categories (one with nothing in it) and one SFC category.
 class CFakeInstructions : public IInstructionQueryer {
 public:
     BOOL GetAllILOperand(QStringList&) override { return FALSE; }
@@ -28,7 +29,14 @@ public:
             codes = {0, 2, 9999, 4};
             return TRUE;
         }
-        return FALSE;   // a category the query cannot answer keeps no children
+        if (type == 1) {
+            names = {"OUT (线圈)"};
+            codes = {4};
+            return TRUE;
+        }
+        if (type == 10)
+            return TRUE;   // a category the model has nothing of
+        return FALSE;
     }
     BOOL QueryInstructionList(const QString& xpath, QStringList& ids, QStringList& captions) override
     {
@@ -36,8 +44,8 @@ public:
             ids = {"2"};
             captions = {"SFC元素"};
         } else {
-            ids = {"0", "1"};
-            captions = {"触点指令", "线圈指令"};
+            ids = {"0", "1", "10"};
+            captions = {"触点指令", "线圈指令", "运动控制"};
         }
         return TRUE;
     }
@@ -139,12 +147,12 @@ TEST_F(InstructionTree, FilledPerEditorKind)
 {
     CInstructionTreeCtrl t(*this);
     EXPECT_EQ(t.Fill(emTreeLD), 316);
+    // A category with nothing in it is left out.
     ASSERT_EQ(Children(t, nullptr), (QStringList{"触点指令", "线圈指令"}));
     HTREEITEM contacts = t.GetRootItem();
     // 9999 leaves MPS off the ladder tree; names are shown in display form; images are picture + 1.
     EXPECT_EQ(Children(t, contacts), (QStringList{"LD (常开触点)", "LD>= (比较触点)", "OUT"}));
     EXPECT_EQ(Images(t, contacts), (QList<int>{1, 3, 5}));
-    EXPECT_FALSE(t.ItemHasChildren(t.GetNextSiblingItem(contacts)));
     EXPECT_EQ(fake.flags.first(), 1);
 
     fake.flags.clear();
@@ -262,44 +270,60 @@ TEST_F(InstructionTree, PaneCaptionAndKind)
     EXPECT_EQ(bar.windowTitle(), QStringLiteral("指令树")) << "the modules went with the tree";
 }
 
-// The installed NX20 description through the query library: the ladder tree lists exactly the
-// instructions whose picture is not 9999, the instruction-list tree all of them.
-TEST_F(InstructionTree, InstalledModelHidesUnpicturedInstructions)
+// The installed descriptions through the query library: the ladder tree lists exactly the
+// instructions whose picture is not 9999, the instruction-list tree all of them, and neither
+// shows a category the model has nothing of (no motion control folder on a model without axes).
+TEST_F(InstructionTree, InstalledModelsShowWhatTheyHaveAndNoEmptyFolder)
 {
-    IHardwareQueryer* hw = nullptr;
-    IInstructionQueryer* ins = nullptr;
-    IQueryerCreater creater(2052);
+    const struct {
+        const char* model;
+        bool motion;
+    } cases[] = {{"NX20", false}, {"NX24", false}, {"NX40", false}, {"NX46", true}};
     g_SetProgramFolder(g_TestBinDir());
-    if (!creater.CreateGCMQueryer(g_fGetConfigPath() + QStringLiteral("/NX20.so"), hw, ins))
-        GTEST_SKIP() << "model libraries not built: " << creater.ErrorString().toStdString();
-    queryer = ins;
-    const QString xpath = QStringLiteral("//INSTRUCTION_DESC/INSTRUCTTYPE/instruct");
-    QStringList ids, captions;
-    ASSERT_TRUE(ins->QueryInstructionList(xpath, ids, captions));
-    int shown = 0, hidden = 0, all = 0;
-    for (const QString& id : ids) {
-        QStringList names;
-        QList<WORD> pics;
-        ASSERT_TRUE(ins->QueryNodeList(xpath, id.toInt(), names, 1, pics, 1));
-        all += int(names.size());
-        for (WORD p : pics)
-            (p == 9999 ? hidden : shown) += 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.model);
+        IHardwareQueryer* hw = nullptr;
+        IInstructionQueryer* ins = nullptr;
+        IQueryerCreater creater(2052);
+        if (!creater.CreateGCMQueryer(g_fGetConfigPath() + QStringLiteral("/%1.so").arg(QLatin1String(c.model)), hw, ins))
+            GTEST_SKIP() << "model libraries not built: " << creater.ErrorString().toStdString();
+        queryer = ins;
+        const QString xpath = QStringLiteral("//INSTRUCTION_DESC/INSTRUCTTYPE/instruct");
+        QStringList ids, captions;
+        ASSERT_TRUE(ins->QueryInstructionList(xpath, ids, captions));
+        int shown = 0, all = 0;
+        QStringList ldFolders, ilFolders;
+        for (int i = 0; i < ids.size(); ++i) {
+            QStringList names;
+            QList<WORD> pics;
+            ASSERT_TRUE(ins->QueryNodeList(xpath, ids[i].toInt(), names, 1, pics, 1));
+            const auto pictured = int(std::count_if(pics.begin(), pics.end(), [](WORD p) { return p != 9999; }));
+            all += int(names.size());
+            shown += pictured;
+            if (pictured)
+                ldFolders << captions[i];
+            if (!names.isEmpty())
+                ilFolders << captions[i];
+        }
+        CInstructionTreeCtrl ld(*this), il(*this);
+        ld.Fill(emTreeLD);
+        il.Fill(emTreeIL);
+        EXPECT_EQ(Children(ld, nullptr), ldFolders);
+        EXPECT_EQ(Children(il, nullptr), ilFolders);
+        EXPECT_EQ(ld.GetCount() - int(ldFolders.size()), shown);
+        EXPECT_EQ(il.GetCount() - int(ilFolders.size()), all);
+        for (HTREEITEM folder : ld.GetChildren(nullptr))
+            EXPECT_TRUE(ld.ItemHasChildren(folder)) << ld.GetItemText(folder).toStdString();
+        EXPECT_EQ(Children(il, nullptr).contains(QStringLiteral("运动控制")), c.motion);
+        // Comparison contacts are listed in display form.
+        bool signs = false;
+        for (HTREEITEM f : ld.GetChildren(nullptr))
+            for (const QString& n : Children(ld, f))
+                signs |= n.startsWith(QLatin1String("LD>="));
+        EXPECT_TRUE(signs);
+        ins->Release();
+        hw->Release();
     }
-    CInstructionTreeCtrl ld(*this), il(*this);
-    ld.Fill(emTreeLD);
-    il.Fill(emTreeIL);
-    EXPECT_EQ(ld.GetCount() - int(ids.size()), shown);
-    EXPECT_EQ(il.GetCount() - int(ids.size()), all);
-    EXPECT_EQ(all, shown + hidden);
-    // Comparison contacts are listed in display form.
-    bool signs = false;
-    for (HTREEITEM c : ld.GetChildren(nullptr))
-        for (const QString& n : Children(ld, c))
-            signs |= n.startsWith(QLatin1String("LD>="));
-    EXPECT_TRUE(signs);
-    EXPECT_EQ(Children(ld, nullptr), captions);
-    ins->Release();
-    hw->Release();
 }
 
 }  // namespace

@@ -79,7 +79,7 @@ void g_WritePoints(CArchive& ar, const chart::CPointStore& points, size_t count)
     });
 }
 
-void g_ReadPointsInto(CArchive& ar, chart::CChartSerieBase& serie)
+void g_ReadPointsInto(CArchive& ar, chart::CChartSerieBase* serie)
 {
     std::int32_t left = g_ReadCount(ar, kMaxFilePoints, 16);
     // Pieces of 64 Ki points (1 MiB): large reads without a buffer the size of the file.
@@ -99,7 +99,8 @@ void g_ReadPointsInto(CArchive& ar, chart::CChartSerieBase& serie)
         std::int32_t good = 0;
         while (good < n && std::isfinite(piece[size_t(good)].x))
             ++good;
-        serie.AddPoints(piece.data(), size_t(good));
+        if (serie)
+            serie->AddPoints(piece.data(), size_t(good));
         if (good < n)
             throw CArchiveException(CArchiveException::badIndex, "a point without a time");
         left -= n;

@@ -40,8 +40,8 @@ std::int32_t g_ReadCount(CArchive& ar, std::int32_t cap, qint64 bytesPerItem);
 void g_WritePoints(CArchive& ar, const chart::CPointStore& points, size_t count);
 // Reads a count and the points into the series in large pieces, as AddPoint would take them one
 // by one. Throws for a count out of range or beyond the file and for a point without a time
-// (the points before it stay added).
-void g_ReadPointsInto(CArchive& ar, chart::CChartSerieBase& serie);
+// (the points before it stay added). Without a series the points are only read through.
+void g_ReadPointsInto(CArchive& ar, chart::CChartSerieBase* serie);
 // Creates the file's folder and writes it through the atomic writer; `write` puts the fields into
 // an archive on the file (a failed write throws, which leaves the old file as it was).
 bool g_SaveMonitorFile(const QString& path, const std::function<void(CArchive& ar)>& write);

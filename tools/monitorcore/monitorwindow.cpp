@@ -201,6 +201,12 @@ void CMonitorWindow::keyPressEvent(QKeyEvent* event)
             m_write->Write();
         return;
     }
+    // Nor does Escape: a key pressed to leave an edit or a tip must not end the program (and a
+    // run with it); the window closes by its close box or the system menu.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        return;
+    }
     QDialog::keyPressEvent(event);
 }
 

@@ -112,62 +112,95 @@ bool CSequenceModel::SaveSettings(const QString& path, std::optional<double> tim
     return WriteSequenceFile(path, head, tail, points);
 }
 
-bool CSequenceModel::LoadSettings(const QString& path, bool confirmPeer)
+void CSequenceModel::ReadSequenceFile(CArchive& ar, bool apply, int& iface, tagSerialInfo& link, bool& linkRead)
+{
+    std::int32_t reserved = 0, period = 0, division = 0;
+    ar >> reserved;
+    g_ReadLinkFields(ar, iface, link);
+    linkRead = true;
+    ar >> period >> division;
+    if (apply) {
+        m_period = ClampPeriod(period);
+        m_division = division <= 0 ? 1000u : unsigned(division);
+    }
+    const std::int32_t n = g_ReadCount(ar, kMaxChannels, 11);
+    for (std::int32_t i = 0; i < n; ++i) {
+        const tagOscilloElem ch = g_ReadChannel(ar, g_CorvelElemKinds());
+        if (apply)
+            m_channels.push_back(ch);
+    }
+    const std::int32_t m = g_ReadCount(ar, std::numeric_limits<std::int32_t>::max(), 25);
+    for (std::int32_t j = 0; j < std::min(m, std::int32_t(kMaxChannels)); ++j) {
+        std::int32_t step = 0, colour = 0;
+        double offset = 0, scale = 1;
+        std::uint8_t visible = 0;
+        ar >> step >> offset >> scale >> colour >> visible;
+        if (!apply)
+            continue;
+        chart::CChartLineSerie* s = m_series[size_t(j)];
+        s->SetStepMode(step != 0);
+        s->SetOffset(FiniteOr(offset, 0));
+        s->SetScale(std::isfinite(scale) && scale >= 1e-6 ? scale : 1.0);
+        s->SetColour(g_ColorFromRef(colour));
+        s->SetVisible(visible != 0);
+    }
+    // A file with more curves than the chart has series ends after the sixth.
+    if (m > kMaxChannels)
+        return;
+    std::int32_t enabled = 0, channel = 0, condition = 0;
+    double value = 0;
+    ar >> enabled >> channel >> condition >> value;
+    if (apply) {
+        m_trigger.enabled = enabled ? 1 : 0;
+        m_trigger.channel = std::clamp(channel, 0, kMaxChannels - 1);
+        m_trigger.condition = condition >= 0 && condition <= 4 ? condition : 0;
+        m_trigger.value = FiniteOr(value, 0);
+    }
+    for (std::int32_t j = 0; j < m; ++j) {
+        g_ReadPointsInto(ar, apply ? m_series[size_t(j)] : nullptr);
+        if (apply)
+            RecomputeRange(int(j));
+    }
+    std::int32_t maximized = 0, autoSave = 0, maxCache = 0;
+    ar >> maximized >> autoSave >> maxCache;
+    if (apply) {
+        m_maximized = maximized != 0;
+        m_autoSave = autoSave ? 1 : 0;
+        m_maxCache = CacheFromIndex(CacheIndex(maxCache));
+    }
+}
+
+bool CSequenceModel::LoadSettings(const QString& path, bool confirmPeer, bool wholeOnly)
 {
     QFile file;
     if (!g_OpenMonitorFile(path, file))
         return false;
-    bool ok = true;
-    bool linkRead = false;
     int iface = m_interface;
     tagSerialInfo link = m_serialInfo;
+    bool linkRead = false;
+    if (wholeOnly) {
+        // A file that does not read to its end must leave the curves on screen (and so the next
+        // save) as they were: it is read through once before anything is replaced.
+        try {
+            CArchive ar(&file, CArchive::load);
+            ReadSequenceFile(ar, false, iface, link, linkRead);
+        } catch (const CArchiveException&) {
+            m_fileRefusal = g_DamagedDataFileText();
+            return false;
+        }
+        if (!file.seek(0))
+            return false;
+        iface = m_interface;
+        link = m_serialInfo;
+        linkRead = false;
+    }
+    bool ok = true;
     {
         CSequenceRedrawPause pause(m_chart);
         ResetSeries();
         try {
             CArchive ar(&file, CArchive::load);
-            std::int32_t reserved = 0, period = 0, division = 0;
-            ar >> reserved;
-            g_ReadLinkFields(ar, iface, link);
-            linkRead = true;
-            ar >> period >> division;
-            m_period = ClampPeriod(period);
-            m_division = division <= 0 ? 1000u : unsigned(division);
-            const std::int32_t n = g_ReadCount(ar, kMaxChannels, 11);
-            for (std::int32_t i = 0; i < n; ++i)
-                m_channels.push_back(g_ReadChannel(ar, g_CorvelElemKinds()));
-            const std::int32_t m = g_ReadCount(ar, std::numeric_limits<std::int32_t>::max(), 25);
-            for (std::int32_t j = 0; j < std::min(m, std::int32_t(kMaxChannels)); ++j) {
-                std::int32_t step = 0, colour = 0;
-                double offset = 0, scale = 1;
-                std::uint8_t visible = 0;
-                ar >> step >> offset >> scale >> colour >> visible;
-                chart::CChartLineSerie* s = m_series[size_t(j)];
-                s->SetStepMode(step != 0);
-                s->SetOffset(FiniteOr(offset, 0));
-                s->SetScale(std::isfinite(scale) && scale >= 1e-6 ? scale : 1.0);
-                s->SetColour(g_ColorFromRef(colour));
-                s->SetVisible(visible != 0);
-            }
-            // A file with more curves than the chart has series ends after the sixth.
-            if (m <= kMaxChannels) {
-                std::int32_t enabled = 0, channel = 0, condition = 0;
-                double value = 0;
-                ar >> enabled >> channel >> condition >> value;
-                m_trigger.enabled = enabled ? 1 : 0;
-                m_trigger.channel = std::clamp(channel, 0, kMaxChannels - 1);
-                m_trigger.condition = condition >= 0 && condition <= 4 ? condition : 0;
-                m_trigger.value = FiniteOr(value, 0);
-                for (std::int32_t j = 0; j < m; ++j) {
-                    g_ReadPointsInto(ar, *m_series[size_t(j)]);
-                    RecomputeRange(int(j));
-                }
-                std::int32_t maximized = 0, autoSave = 0, maxCache = 0;
-                ar >> maximized >> autoSave >> maxCache;
-                m_maximized = maximized != 0;
-                m_autoSave = autoSave ? 1 : 0;
-                m_maxCache = CacheFromIndex(CacheIndex(maxCache));
-            }
+            ReadSequenceFile(ar, true, iface, link, linkRead);
         } catch (const CArchiveException&) {
             ok = false;
             m_fileRefusal = g_DamagedDataFileText();

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+class CArchive;
 class CBackgroundSaver;
 
 namespace chart {
@@ -114,7 +115,9 @@ public:
     void FinishAutoSaves();
     // Applies the file; with confirmPeer the stored link is shown and taken only when the user
     // agrees. False (what was read stays) for a damaged file.
-    bool LoadSettings(const QString& path, bool confirmPeer = false);
+    // Reads a settings file; a file cut short or damaged leaves what it held up to there (the
+    // start-up file), or with wholeOnly changes nothing (an import over curves on screen).
+    bool LoadSettings(const QString& path, bool confirmPeer = false, bool wholeOnly = false);
     bool ExportCsv(const QString& path) const;
     bool ImportCsv(const QString& path);
     QString SettingsPath() const override { return SequencePath(); }
@@ -131,7 +134,7 @@ protected:
     void BeforeStart() override;
     void LoadStartupFile() override;
     bool SaveBinary(const QString& path) const override { return SaveSettings(path); }
-    bool LoadBinary(const QString& path, bool confirmPeer) override { return LoadSettings(path, confirmPeer); }
+    bool LoadBinary(const QString& path, bool confirmPeer) override { return LoadSettings(path, confirmPeer, true); }
     bool ExportCsvFile(const QString& path) const override { return ExportCsv(path); }
     bool ImportCsvFile(const QString& path) override { return ImportCsv(path); }
     bool HasChannels() const override { return !m_channels.isEmpty(); }
@@ -144,6 +147,8 @@ private:
     void RecomputeRange(int i);
     // The gaps of a series read from a file: one at every step of kRunPauseMs or more.
     void MarkRunStarts(int i);
+    // The file's fields after the link; apply false only reads them through (throws as apply does).
+    void ReadSequenceFile(CArchive& ar, bool apply, int& iface, tagSerialInfo& link, bool& linkRead);
     void ApplyCurveLook(int i);
     // The file's fields before and after the points.
     void WriteFileFields(QByteArray& head, QByteArray& tail) const;

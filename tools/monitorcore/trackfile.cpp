@@ -72,64 +72,90 @@ bool CTrackModel::SaveSettings(const QString& path) const
     });
 }
 
-bool CTrackModel::LoadSettings(const QString& path, bool confirmPeer)
+void CTrackModel::ReadTrackFile(CArchive& ar, bool apply, int& iface, tagSerialInfo& link, bool& linkRead)
+{
+    std::int32_t reserved = 0, period = 0;
+    ar >> reserved;
+    g_ReadLinkFields(ar, iface, link);
+    linkRead = true;
+    ar >> period;
+    if (apply)
+        m_period = ClampPeriod(period);
+    const std::int32_t n = g_ReadCount(ar, 64, 11);
+    for (std::int32_t i = 0; i < n; ++i) {
+        const tagOscilloElem ch = g_ReadChannel(ar, g_DravinElemKinds());
+        if (apply && i < 3)
+            m_channels[size_t(i)] = ch;
+    }
+    std::array<double, 3> lo{}, hi{};
+    for (double& v : lo)
+        ar >> v;
+    for (double& v : hi)
+        ar >> v;
+    for (size_t i = 0; apply && i < 3; ++i)
+        if (std::isfinite(lo[i]) && std::isfinite(hi[i]) && lo[i] < hi[i]) {
+            m_min[i] = lo[i];
+            m_max[i] = hi[i];
+        }
+    std::int32_t plane = 0, autoAdjust = 0, equalScale = 0, colour = 0, maximized = 0;
+    ar >> plane >> autoAdjust >> equalScale >> colour >> maximized;
+    if (apply) {
+        m_plane = plane >= 0 && plane <= 2 ? plane : 0;
+        m_autoAdjust = autoAdjust != 0;
+        m_equalScale = equalScale != 0;
+        m_trackColour = colour;
+        m_maximized = maximized != 0;
+    }
+    std::int32_t left = g_ReadCount(ar, std::int32_t(m_trackBound - 1), kTrackItemBytes);
+    constexpr std::int32_t kPiece = 1 << 15;
+    QByteArray items(qsizetype(std::min(left, kPiece)) * kTrackItemBytes, Qt::Uninitialized);
+    std::vector<tagTrackItem> decoded;
+    while (left > 0) {
+        const std::int32_t n = std::min(left, kPiece);
+        ar.Read(items.data(), qint64(n) * kTrackItemBytes);
+        if (apply) {
+            decoded.resize(size_t(n));
+            for (std::int32_t i = 0; i < n; ++i) {
+                const char* at = items.constData() + qint64(i) * kTrackItemBytes;
+                decoded[size_t(i)] = {qFromLittleEndian<quint32>(at), ReadLE64(at + 4), ReadLE64(at + 12), ReadLE64(at + 20)};
+            }
+            AddTrackItems(decoded.data(), decoded.size());
+        }
+        left -= n;
+    }
+}
+
+bool CTrackModel::LoadSettings(const QString& path, bool confirmPeer, bool wholeOnly)
 {
     QFile file;
     if (!g_OpenMonitorFile(path, file))
         return false;
-    bool ok = true;
-    bool linkRead = false;
     int iface = m_interface;
     tagSerialInfo link = m_serialInfo;
+    bool linkRead = false;
+    if (wholeOnly) {
+        // A file that does not read to its end must leave the track on screen (and so the next
+        // save) as it was: it is read through once before anything is replaced.
+        try {
+            CArchive ar(&file, CArchive::load);
+            ReadTrackFile(ar, false, iface, link, linkRead);
+        } catch (const CArchiveException&) {
+            m_fileRefusal = g_DamagedDataFileText();
+            return false;
+        }
+        if (!file.seek(0))
+            return false;
+        iface = m_interface;
+        link = m_serialInfo;
+        linkRead = false;
+    }
+    bool ok = true;
     {
         CTrackFilePause pause(m_chart);
         ClearTrackData();
         try {
             CArchive ar(&file, CArchive::load);
-            std::int32_t reserved = 0, period = 0;
-            ar >> reserved;
-            g_ReadLinkFields(ar, iface, link);
-            linkRead = true;
-            ar >> period;
-            m_period = ClampPeriod(period);
-            const std::int32_t n = g_ReadCount(ar, 64, 11);
-            for (std::int32_t i = 0; i < n; ++i) {
-                const tagOscilloElem ch = g_ReadChannel(ar, g_DravinElemKinds());
-                if (i < 3)
-                    m_channels[size_t(i)] = ch;
-            }
-            std::array<double, 3> lo{}, hi{};
-            for (double& v : lo)
-                ar >> v;
-            for (double& v : hi)
-                ar >> v;
-            for (size_t i = 0; i < 3; ++i)
-                if (std::isfinite(lo[i]) && std::isfinite(hi[i]) && lo[i] < hi[i]) {
-                    m_min[i] = lo[i];
-                    m_max[i] = hi[i];
-                }
-            std::int32_t plane = 0, autoAdjust = 0, equalScale = 0, colour = 0, maximized = 0;
-            ar >> plane >> autoAdjust >> equalScale >> colour >> maximized;
-            m_plane = plane >= 0 && plane <= 2 ? plane : 0;
-            m_autoAdjust = autoAdjust != 0;
-            m_equalScale = equalScale != 0;
-            m_trackColour = colour;
-            m_maximized = maximized != 0;
-            std::int32_t left = g_ReadCount(ar, std::int32_t(m_trackBound - 1), kTrackItemBytes);
-            constexpr std::int32_t kPiece = 1 << 15;
-            QByteArray items(qsizetype(std::min(left, kPiece)) * kTrackItemBytes, Qt::Uninitialized);
-            std::vector<tagTrackItem> decoded;
-            while (left > 0) {
-                const std::int32_t n = std::min(left, kPiece);
-                ar.Read(items.data(), qint64(n) * kTrackItemBytes);
-                decoded.resize(size_t(n));
-                for (std::int32_t i = 0; i < n; ++i) {
-                    const char* at = items.constData() + qint64(i) * kTrackItemBytes;
-                    decoded[size_t(i)] = {qFromLittleEndian<quint32>(at), ReadLE64(at + 4), ReadLE64(at + 12), ReadLE64(at + 20)};
-                }
-                AddTrackItems(decoded.data(), decoded.size());
-                left -= n;
-            }
+            ReadTrackFile(ar, true, iface, link, linkRead);
         } catch (const CArchiveException&) {
             ok = false;
             m_fileRefusal = g_DamagedDataFileText();

@@ -11,6 +11,8 @@
 #include <optional>
 #include <vector>
 
+class CArchive;
+
 namespace chart {
 class CChart;
 class CChartLineSerie;
@@ -75,7 +77,9 @@ public:
 
     // ---- files -----------------------------------------------------------------------------------
     bool SaveSettings(const QString& path) const;
-    bool LoadSettings(const QString& path, bool confirmPeer = false);
+    // Reads a settings file; a file cut short or damaged leaves what it held up to there (the
+    // start-up file), or with wholeOnly changes nothing (an import over a track on screen).
+    bool LoadSettings(const QString& path, bool confirmPeer = false, bool wholeOnly = false);
     bool ExportCsv(const QString& path) const;
     bool ImportCsv(const QString& path);
     QString SettingsPath() const override { return TrackPath(); }
@@ -95,7 +99,7 @@ protected:
     void LoadStartupFile() override;
     void AfterStop() override { FitRange(false); }
     bool SaveBinary(const QString& path) const override { return SaveSettings(path); }
-    bool LoadBinary(const QString& path, bool confirmPeer) override { return LoadSettings(path, confirmPeer); }
+    bool LoadBinary(const QString& path, bool confirmPeer) override { return LoadSettings(path, confirmPeer, true); }
     bool ExportCsvFile(const QString& path) const override { return ExportCsv(path); }
     bool ImportCsvFile(const QString& path) override { return ImportCsv(path); }
 
@@ -103,6 +107,8 @@ private:
     void InitChart();
     void ClearTrackData();
     void AfterLoad();
+    // The file's fields after the link; apply false only reads them through (throws as apply does).
+    void ReadTrackFile(CArchive& ar, bool apply, int& iface, tagSerialInfo& link, bool& linkRead);
     void Fit(bool requested, bool ahead);
 
     chart::CChart& m_chart;

@@ -56,7 +56,7 @@ public:
     // request); the run-time values are the last ones read until it answers again.
     std::uint8_t lost = 0;
     std::int16_t lostException = 0;  // the module's exception code, 0 when it did not answer
-    qint64 lostAtMs = 0;             // when, in milliseconds since 1970 (UTC)
+    qint64 lostAtMs = 0;             // since when, in milliseconds since 1970 (UTC); 0 after an answer
     QVector<TESTDATA> samples;
     std::int16_t reportedType = 0;
     Ch8 pv{}, mv{}, curStep{};

@@ -127,6 +127,10 @@ void CVarnModel::OnCommandDone(CVarnConfigData* r, int c)
     // A message about a station deleted after its command was queued is stale.
     if (!Owns(r))
         return;
+    if (r->lostAtMs) {
+        auto lock = m_cmd ? m_cmd->LockRecords() : std::unique_lock<std::mutex>();
+        r->lostAtMs = 0;  // it answered
+    }
     if (r->monitoring) {
         const bool frames = m_mode != QelMode::NN;
         if (c == 23) {
@@ -204,7 +208,10 @@ void CVarnModel::OnCommandFailed(CVarnConfigData* r, int monitoring, int excepti
             r->monitoring = 0;
             r->lost = 1;
             r->lostException = std::int16_t(exception);
-            r->lostAtMs = Now().toMSecsSinceEpoch();
+            // Since when there is no answer: a new start that finds the module still silent
+            // does not move it on; only an answer ends it.
+            if (!r->lostAtMs)
+                r->lostAtMs = Now().toMSecsSinceEpoch();
         }
         if (m_host.stationsChanged)
             m_host.stationsChanged();

@@ -194,8 +194,8 @@ TEST_F(CorvelFixture, TheToolkitsOwnDialogsSpeakTheProgramsLanguage)
     }
 }
 
-// A period or a division width typed while the focus is still in its edit is taken when the window closes (Escape or
-// the window's close button) and is in the settings the next start reads.
+// A period or a division width typed while the focus is still in its edit is taken when the window closes by its
+// close button (Escape before it closes nothing) and is in the settings the next start reads.
 TEST_F(CorvelFixture, WhatIsTypedWhenTheWindowClosesIsKept)
 {
     struct Case {
@@ -214,10 +214,14 @@ TEST_F(CorvelFixture, WhatIsTypedWhenTheWindowClosesIsKept)
             QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
             QTest::keyClicks(edit, QString::fromLatin1(c.text));
             ASSERT_TRUE(edit->hasFocus());
-            if (c.escape)
+            if (c.escape) {
+                // Escape leaves the window (and what is typed) as it is.
                 QTest::keyClick(edit, Qt::Key_Escape);
-            else
-                dlg.close();
+                QApplication::processEvents();
+                ASSERT_TRUE(dlg.isVisible());
+                EXPECT_EQ(edit->text(), QString::fromLatin1(c.text));
+            }
+            dlg.close();
             ASSERT_FALSE(dlg.isVisible());
             EXPECT_EQ(c.division ? dlg.Model().m_division : dlg.Model().m_period, QString::fromLatin1(c.text).toUInt());
             ASSERT_TRUE(dlg.Model().SaveAtClose());
@@ -572,6 +576,21 @@ TEST_F(CorvelFixture, ImportRefusesAFifoAndALinkLoopNamingTheFileAndTheCause)
         ASSERT_EQ(dlg.Model().m_channels.size(), 1);
         EXPECT_EQ(dlg.Model().m_channels[0].strName, "D7");
     }
+}
+
+// A data file cut short, brought through Import Data, is refused and leaves the curves: the
+// grid, the chart and the next save hold what the window showed before.
+TEST_F(CorvelFixture, ACutShortDataFileLeavesTheCurvesAndTheNextSave)
+{
+    CCorvelDlg dlg(*app, link);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    QApplication::processEvents();  // the settings file's deferred load (there is none)
+    FillWithCurves(dlg, link);
+    ExpectACutShortImportKeepsWhatIsShown(dlg, 145, 148);
+    ASSERT_EQ(dlg.Model().m_channels.size(), 3);
+    EXPECT_EQ(dlg.Model().Serie(0)->GetPointsCount(), 800u);
+    EXPECT_TRUE(dlg.Model().Serie(2)->IsVisible());
 }
 
 // The serial port of the window's link is held by another program: Run is refused in one box

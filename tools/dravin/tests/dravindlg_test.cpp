@@ -97,6 +97,10 @@ TEST_F(DravinFixture, APeriodTypedWhenTheWindowClosesIsKept)
         QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(edit, QStringLiteral("42"));
         ASSERT_TRUE(edit->hasFocus());
+        // Escape does not end the program; the close box does.
+        QTest::keyClick(edit, Qt::Key_Escape);
+        QApplication::processEvents();
+        ASSERT_TRUE(dlg.isVisible());
         dlg.close();
         ASSERT_FALSE(dlg.isVisible());
         EXPECT_EQ(dlg.Model().m_period, 42u);
@@ -105,6 +109,21 @@ TEST_F(DravinFixture, APeriodTypedWhenTheWindowClosesIsKept)
     CDravinDlg again(*app, link);
     EXPECT_TRUE(testutil::WaitFor([&] { return again.PeriodEdit()->text() == QStringLiteral("42"); }))
         << again.PeriodEdit()->text().toStdString();
+}
+
+// A data file cut short, brought through Import Data, is refused and leaves the track and the
+// next save as they were.
+TEST_F(DravinFixture, ACutShortDataFileLeavesTheTrackAndTheNextSave)
+{
+    CDravinDlg dlg(*app, link);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    QApplication::processEvents();  // the settings file's deferred load (there is none)
+    DrawSpiral(dlg.Model());
+    dlg.Model().m_plane = 1;
+    ExpectACutShortImportKeepsWhatIsShown(dlg, 163, 166);
+    EXPECT_EQ(dlg.Model().Track().size(), 2000u);
+    EXPECT_EQ(dlg.Model().m_channels[2].strName, "D20");
 }
 
 TEST_F(DravinFixture, StartedFromTheEnvironmentItWorksOnItsLink)

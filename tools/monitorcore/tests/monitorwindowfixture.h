@@ -6,7 +6,12 @@
 #include "platform/testing/testpaths.h"
 #include "resources/quillet_strings.h"
 #include "tools/monitorcore/monitorlang.h"
+#include "tools/monitorcore/monitorwindow.h"
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
 #include <QResource>
+#include <QTest>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
@@ -34,4 +39,42 @@ struct MonitorWindowFixture : ::testing::Test {
         app->SelectUiLanguage();
     }
     void SetUp() override { UseLanguage(1); }
+
+    // What the shown window holds goes out through Export Data; copies of that file cut short
+    // come back through Import Data and are refused naming the file; a second Export Data then
+    // writes the first file byte for byte: the window still holds what it showed.
+    void ExpectACutShortImportKeepsWhatIsShown(CMonitorWindow& window, UINT exported, UINT importFailed)
+    {
+        const QString whole = dir.filePath("whole.data");
+        prompt->Clear();
+        prompt->AnswerFile(whole);
+        QTest::mouseClick(window.Button(1013), Qt::LeftButton);
+        ASSERT_EQ(prompt->Ids(), std::vector<UINT>{exported});
+        QFile in(whole);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        const QByteArray bytes = in.readAll();
+        ASSERT_GT(bytes.size(), 200);
+        // Inside the link fields, inside the channels, and one byte short of the end.
+        for (const qsizetype cut : {qsizetype(30), qsizetype(90), bytes.size() - 1}) {
+            SCOPED_TRACE(cut);
+            const QString cutPath = dir.filePath(QStringLiteral("cut%1.data").arg(cut));
+            QFile out(cutPath);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(bytes.left(cut));
+            out.close();
+            prompt->Clear();
+            prompt->AnswerFile(cutPath);
+            QTest::mouseClick(window.Button(1014), Qt::LeftButton);
+            ASSERT_EQ(prompt->Ids(), std::vector<UINT>{importFailed});
+            EXPECT_TRUE(prompt->Records().back().text.contains(QDir::toNativeSeparators(cutPath)));
+            const QString again = dir.filePath(QStringLiteral("again%1.data").arg(cut));
+            prompt->Clear();
+            prompt->AnswerFile(again);
+            QTest::mouseClick(window.Button(1013), Qt::LeftButton);
+            ASSERT_EQ(prompt->Ids(), std::vector<UINT>{exported});
+            QFile back(again);
+            ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(back.readAll() == bytes) << "the export after the refused import differs from the one before";
+        }
+    }
 };

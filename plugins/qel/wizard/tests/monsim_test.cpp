@@ -276,6 +276,18 @@ TEST_F(MonitorAgainstSim, AStationThatStopsAnsweringIsShownNotLiveAndMonitoredAg
         ASSERT_TRUE(item);
         EXPECT_EQ(item->toolTip(0), g_QelString(57908).arg(1));
         EXPECT_EQ(view.ShownPage(), emPageDiagram);
+        if (c.infoText == 57906) {
+            // A new start while the module is still silent: the status line starts afresh, and
+            // the time since when there is no answer stays the first missed answer's.
+            const qint64 first = r->lostAtMs;
+            prompt->Answer(IDYES);  // keep the samples
+            qelinput::Click(view.findChild<QToolBar*>()->widgetForAction(view.Action(ID_VARN_START)));
+            EXPECT_EQ(status->text(), g_QelString(57733));
+            ASSERT_TRUE(testutil::WaitFor([&] { return !view.Model().IsMonitoring(); }, 30000));
+            EXPECT_EQ(status->text(), c.status);
+            EXPECT_EQ(r->lostAtMs, first);
+            EXPECT_EQ(info->toPlainText(), g_QelString(57906).arg(since));
+        }
 
         // It answers again: monitored again without a click, the diagram live with its value.
         ASSERT_TRUE(sim.CommandAndWait("qel fault 1 clear"));
@@ -285,7 +297,7 @@ TEST_F(MonitorAgainstSim, AStationThatStopsAnsweringIsShownNotLiveAndMonitoredAg
         EXPECT_EQ(info->toPlainText(), g_QelString(57694));
         EXPECT_EQ(status->text(), g_QelString(57905).arg(1));
     }
-    EXPECT_EQ(prompt->Ids(), std::vector<UINT>{57731}) << "no box while monitoring";
+    EXPECT_EQ(prompt->Ids(), (std::vector<UINT>{57731, 57732})) << "no box while monitoring";
     qelinput::Click(view.findChild<QToolBar*>()->widgetForAction(view.Action(ID_VARN_STOP_ALL)));
 }
 
