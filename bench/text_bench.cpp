@@ -312,41 +312,41 @@ struct LongProgram {
         data.SetText(text.join(u'\n'));
         data.SaveFile(path);
     }
+    // The program opened from its file in a shown view.
+    struct Shown {
+        CILDoc doc;
+        CILView view;
+        Shown(const QString& file, const texttest::Model& model)
+        {
+            doc.OnOpenDocument(file);
+            view.SetDocument(&doc);
+            view.SetModel(model.il, model.keywords);
+            view.OnInitialUpdate();
+            view.resize(800, 600);
+            view.show();
+        }
+        ~Shown() { doc.RemoveView(&view); }
+    };
     // One Replace All (M by S) in a program opened from the file and shown, then its colouring
     // from the file shown at its end; false when either did not do all its work.
     bool Run(const texttest::Model& model)
     {
         bool ok = true;
         {
-            CILDoc doc;
-            doc.OnOpenDocument(path);
-            CILView view;
-            view.SetDocument(&doc);
-            view.SetModel(model.il, model.keywords);
-            view.OnInitialUpdate();
-            view.resize(800, 600);
-            view.show();
-            view.ColouriseAll();
-            CGCMTextCtrl* ctrl = view.GetCtrl();
+            Shown p(path, model);
+            p.view.ColouriseAll();
+            CGCMTextCtrl* ctrl = p.view.GetCtrl();
             ctrl->SetCaret(0);
             tagFindOptions o;
             o.find = QStringLiteral("M");
             o.matchCase = true;
             int count = 0;
-            replace += TimedToIdle([&] { count = view.ReplaceAll(o, QStringLiteral("S")); }, longestReplace);
+            replace += TimedToIdle([&] { count = p.view.ReplaceAll(o, QStringLiteral("S")); }, longestReplace);
             ok = ok && count == lines && ctrl->LineText(0) == QLatin1String("LD\t\t S0");
-            doc.RemoveView(&view);
         }
         {
-            CILDoc doc;
-            doc.OnOpenDocument(path);
-            CILView view;
-            view.SetDocument(&doc);
-            view.SetModel(model.il, model.keywords);
-            view.OnInitialUpdate();
-            view.resize(800, 600);
-            view.show();
-            CGCMTextCtrl* ctrl = view.GetCtrl();
+            Shown p(path, model);
+            CGCMTextCtrl* ctrl = p.view.GetCtrl();
             QCoreApplication::processEvents();
             const auto coloured = [&] {
                 return ctrl->SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED) >= ctrl->Length() && ctrl->GetLineCheckState(0) == 1 &&
@@ -359,7 +359,6 @@ struct LongProgram {
                     QCoreApplication::processEvents(QEventLoop::AllEvents);
             }, longestColour);
             ok = ok && coloured();
-            doc.RemoveView(&view);
         }
         ++iterations;
         return ok;

@@ -217,6 +217,18 @@ QString g_DamagedDataFileText()
     return dlgtext::T("文件内容不是本程序的数据文件（字段不符或数据已损坏）");
 }
 
+bool g_DataFileReadsWhole(QFile& file, const std::function<void(CArchive& ar)>& read, QString& refusal)
+{
+    try {
+        CArchive ar(&file, CArchive::load);
+        read(ar);
+    } catch (const CArchiveException&) {
+        refusal = g_DamagedDataFileText();
+        return false;
+    }
+    return file.seek(0);
+}
+
 QString g_CsvRefusal(const CCsvDataManager& csv, const QString& path)
 {
     using dlgtext::T;

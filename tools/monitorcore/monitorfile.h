@@ -67,6 +67,10 @@ QString g_CsvRefusal(const CCsvDataManager& csv, const QString& path);
 QString g_CsvChannelRefusal(const QString& cell);
 // A data file whose fields are not the program's, in words.
 QString g_DamagedDataFileText();
+// Reads an opened data file through once with `read` (which keeps nothing) and puts it back at
+// its start; false, with the refusal in `refusal`, when it does not read to its end. An import
+// that must leave what is shown as it was on a bad file asks this before it replaces anything.
+bool g_DataFileReadsWhole(QFile& file, const std::function<void(CArchive& ar)>& read, QString& refusal);
 // The link in words: "COM1 19200", "192.168.1.10:9016", "USB0".
 QString g_LinkText(int iface, const tagSerialInfo& link);
 // The export dialog's initial name: the local time as fourteen digits.

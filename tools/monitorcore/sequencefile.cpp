@@ -178,21 +178,14 @@ bool CSequenceModel::LoadSettings(const QString& path, bool confirmPeer, bool wh
     int iface = m_interface;
     tagSerialInfo link = m_serialInfo;
     bool linkRead = false;
+    // A file that does not read to its end must leave the curves on screen (and so the next save)
+    // as they were: it is read through once, into copies, before anything is replaced.
     if (wholeOnly) {
-        // A file that does not read to its end must leave the curves on screen (and so the next
-        // save) as they were: it is read through once before anything is replaced.
-        try {
-            CArchive ar(&file, CArchive::load);
-            ReadSequenceFile(ar, false, iface, link, linkRead);
-        } catch (const CArchiveException&) {
-            m_fileRefusal = g_DamagedDataFileText();
+        int readIface = iface;
+        tagSerialInfo readLink = link;
+        bool readLinkRead = false;
+        if (!g_DataFileReadsWhole(file, [&](CArchive& ar) { ReadSequenceFile(ar, false, readIface, readLink, readLinkRead); }, m_fileRefusal))
             return false;
-        }
-        if (!file.seek(0))
-            return false;
-        iface = m_interface;
-        link = m_serialInfo;
-        linkRead = false;
     }
     bool ok = true;
     {
