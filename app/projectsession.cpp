@@ -101,8 +101,11 @@ BOOL CProjectSession::NewProject(int mode, const QString& modelName, int default
     if (mode == 1)
         return FALSE;
     CProjPropertyModel dlg(mode, defaultEditor, modelName, QString(), QString());
-    if (!AskNewProject(dlg) || !MakeNewProject(dlg))
+    if (!AskNewProject(dlg) || !MakeNewProject(dlg)) {
+        // A folder the dialog made for a project that was never made there goes again.
+        dlg.RemoveMadeFolders();
         return FALSE;
+    }
     // The upload fills its project and ends it itself.
     return mode == 2 ? TRUE : FinishNewProject();
 }

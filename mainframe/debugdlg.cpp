@@ -30,6 +30,8 @@ CDebugDlg::CDebugDlg(int mode, const CSoftAddrMap* elems, QWidget* parent, const
 {
     setObjectName(QStringLiteral("CDebugDlg"));
     m_model = std::make_unique<CDebugModel>(mode, elems, m_grid->Grid(), env);
+    // Enter on the last element confirms the force or the write.
+    m_grid->SetEnterOnLastRowLeaves(true);
     m_model->InitDialog();
     setWindowTitle(g_LoadString(m_model->CaptionId()));
     auto* box = new QDialogButtonBox(this);

@@ -102,19 +102,25 @@ void CMainFrame::OnUpload()
     // project's changes, the parts, the controller's password): Cancel at any of them leaves the
     // open project, its windows and its files as they were. The uploaded programs are IL: the new
     // project's programs are written in IL by default.
+    // A folder the project dialog made for the new project goes again when the upload ends
+    // before the project is made in it.
     CProjPropertyModel project(CProjPropertyModel::emUpload, 1, plcModel, QString(), QString());
-    if (!app->AskNewProject(project))
+    if (!app->AskNewProject(project)) {
+        project.RemoveMadeFolders();
         return;
+    }
     m_nPendingTask = emTaskUpload;
     CUpLoadModel parts;
     CUpLoadDlg dlg(parts, [this] { return CheckControllerPassword(1, FALSE) != FALSE; }, this);
     if (g_RunModal(dlg) != IDOK) {
         m_nPendingTask = emTaskNone;
+        project.RemoveMadeFolders();
         return;
     }
     // A project the upload replaces stays as it is until the uploaded one is whole.
     if (!app->MakeNewProject(project) || !app->GetDataManageCenter()) {
         m_nPendingTask = emTaskNone;
+        project.RemoveMadeFolders();
         return;
     }
     ClearTempFolder();

@@ -35,8 +35,8 @@ QStringList ProjectFilesIn(const QString& folder)
 }
 
 // Makes the folder and those above it that are missing: 0, or the system's reason the first
-// one that could not be made gives.
-int MakeFolders(const QString& folder)
+// one that could not be made gives. The folders it made are added to made, outermost first.
+int MakeFolders(const QString& folder, QStringList& made)
 {
     if (QFileInfo(folder).isDir())
         return 0;
@@ -45,8 +45,10 @@ int MakeFolders(const QString& folder)
         if (i < native.size() && native[i] != '/')
             continue;
         const QByteArray part = native.left(i);
-        if (::mkdir(part.constData(), 0777) == 0)
+        if (::mkdir(part.constData(), 0777) == 0) {
+            made << QFile::decodeName(part);
             continue;
+        }
         const int error = errno;
         struct stat st {};
         if (error == EEXIST && ::stat(part.constData(), &st) == 0 && S_ISDIR(st.st_mode))
@@ -268,7 +270,7 @@ bool CProjPropertyModel::OnOK(Focus& focus)
         if (folder == u"~" || folder.startsWith(QStringLiteral("~/")))
             folder = QDir::homePath() + folder.mid(1);
         folder = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
-        if (const int error = MakeFolders(folder)) {
+        if (const int error = MakeFolders(folder, m_madeFolders)) {
             // Named by its start and end: a folder of thousands of characters would fill the box.
             const QString named = g_ShortenMiddle(QDir::toNativeSeparators(folder), 160);
             AfxMessageBox(g_FormatString(IDS_CREATE_PROJECT_FOLDER_FAILED, {named, g_FileErrorText(error)}), MB_OK | MB_ICONEXCLAMATION,
@@ -327,4 +329,11 @@ QString g_CheckProjectSaveAsTarget(const QString& chosen)
         return {};
     }
     return path;
+}
+
+void CProjPropertyModel::RemoveMadeFolders()
+{
+    for (qsizetype i = m_madeFolders.size() - 1; i >= 0; --i)
+        QDir().rmdir(m_madeFolders.at(i));
+    m_madeFolders.clear();
 }

@@ -31,6 +31,9 @@ public:
     void OnTemporary(bool on);
     // The OK rules; false keeps the dialog open with the focus on the returned control.
     bool OnOK(Focus& focus);
+    // Removes the folders OK made for the project while they are still empty, deepest first: a
+    // command cancelled after the dialog leaves no folder behind.
+    void RemoveMadeFolders();
 
     bool NameEditable() const { return m_nMode != emProperties; }
     bool ModelEditable() const { return m_nMode == emNew || m_nMode == emProperties; }
@@ -58,6 +61,7 @@ public:
 
 private:
     QString m_strArgModel;
+    QStringList m_madeFolders;  // the folders OK made, outermost first
     QString DocumentsFolder() const;
 };
 

@@ -347,9 +347,10 @@ void CFlexGrid::keyPressEvent(QKeyEvent* event)
         break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        // In a grid the user types into, Enter moves on to the row below; on the last row it has
-        // nowhere to go and reaches the dialog around the grid, whose default button it presses.
-        if (g.Editable() == CFlexGridModel::EditNone || g.Row() + 1 >= g.Rows())
+        // In a grid the user types into, Enter moves on to the row below; on the last row of a
+        // grid that lets it leave, it reaches the dialog around the grid, whose default button it
+        // presses.
+        if (g.Editable() == CFlexGridModel::EditNone || (m_bEnterOnLastRowLeaves && g.Row() + 1 >= g.Rows()))
             break;
         MoveCursor(row + 1, col, false);
         return;

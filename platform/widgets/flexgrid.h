@@ -22,6 +22,11 @@ public:
     const CFlexGridModel& Grid() const { return *m_grid; }
     CFlexGridModel* operator->() { return m_grid; }
 
+    // Whether Enter on the last row of a grid the user types into reaches the dialog around it
+    // (whose default button it presses) instead of staying in the grid; off by default: a grid
+    // whose rows the user goes on filling keeps Enter.
+    void SetEnterOnLastRowLeaves(bool on) { m_bEnterOnLastRowLeaves = on; }
+
     // The open editor widget, null while none is open.
     QWidget* EditorWidget() const { return m_editor; }
     // Applies the model's layout to the scroll bars and repaints.
@@ -84,6 +89,7 @@ private:
     void EnsureColVisible(int col);
 
     CFlexGridModel* m_grid;
+    bool m_bEnterOnLastRowLeaves = false;
     QWidget* m_editor = nullptr;
     bool m_syncing = false;
     bool m_layoutPending = false;

@@ -30,6 +30,8 @@
 #include "quillet/tests/windowfixture.h"
 #include "sim/tests/linkvalues.h"
 #include "sim/tests/nxsimprocess.h"
+#include <QCompleter>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDateTime>
 #include <QDialogButtonBox>
@@ -91,6 +93,10 @@ struct DownloadTrust : WindowFixture {
         edit->setFocus();
         edit->clear();
         QTest::keyClicks(edit, path);
+        // The name box's completer fills its list while the folder is read: a list it has opened
+        // meanwhile would take the Enter, and the dialog would stay.
+        if (QCompleter* c = edit->completer(); c && c->popup() && c->popup()->isVisible())
+            c->popup()->hide();
         QTest::keyClick(edit, Qt::Key_Return);
     }
     static QString RunQuestion() { return g_FormatString(62853, {g_LoadString(63033)}); }
@@ -387,10 +393,12 @@ TEST_F(DownloadTrust, TheCompareNamesThePartsThatDiffer)
     const QString sysBlock = g_FormatString(IDS_COMPARE_DIFFER, {g_DialogText(QStringLiteral("系统块")), compared.join(comma)});
     EXPECT_EQ(Menu(ID_PLC_COMPARE), QStringList{sysBlock});
 
-    // A data block value: both the system block and the data block differ now.
+    // A data block value: the system block and the data block differ now, and so does the
+    // application program's information, which carries the data block's text for an upload.
     data.SetText(QStringLiteral("D200    11, 13\n"));
     ASSERT_TRUE(data.SaveFile(app->GetProjCenter()->BuildFilePath(db)));
-    const QString both = g_FormatString(IDS_COMPARE_DIFFER, {g_DialogText(QStringLiteral("系统块")) + comma + g_DialogText(QStringLiteral("用户数据块")),
+    const QString both = g_FormatString(IDS_COMPARE_DIFFER, {g_DialogText(QStringLiteral("应用程序")) + comma + g_DialogText(QStringLiteral("系统块")) +
+                                                                 comma + g_DialogText(QStringLiteral("用户数据块")),
                                                              compared.join(comma)});
     EXPECT_EQ(Menu(ID_PLC_COMPARE), QStringList{both});
 }

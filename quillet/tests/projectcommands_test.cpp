@@ -19,6 +19,8 @@
 #include "platform/widgets/qtprompt.h"
 #include "quillet/tests/shownmodals.h"
 #include "quillet/tests/windowfixture.h"
+#include <QCompleter>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDialogButtonBox>
@@ -53,6 +55,10 @@ void TypeFileName(QWidget& dialog, const QString& name)
     edit->setFocus();
     edit->clear();
     QTest::keyClicks(edit, name);
+    // The name box's completer fills its list while the folder is read: a list it has opened
+    // meanwhile would take the Enter, and the dialog would stay.
+    if (QCompleter* c = edit->completer(); c && c->popup() && c->popup()->isVisible())
+        c->popup()->hide();
     QTest::keyClick(edit, Qt::Key_Return);
 }
 

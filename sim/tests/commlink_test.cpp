@@ -140,7 +140,8 @@ TEST(NxSimSerial, PtyAndUsbLinksAnswerTheFramingTestAndWatchReads)
     unsigned char framing = 0;
     QByteArray answer;
     ASSERT_EQ(CCommunicater::TestBauteRate(&framing, 100, &answer), 1);
-    ASSERT_EQ(answer.size(), 1);
+    // The framing, then the rate the controller's line runs at.
+    ASSERT_EQ(answer.size(), 5);
     EXPECT_EQ(static_cast<unsigned char>(answer[0]), 0x88);  // framing known, 8 data bits, 1 stop bit, no parity
     host.Run([&] { host.Controller().Memory().SetWord(CElemAddr::D, 3, 4242); });
     CMonitElemBuffer buf;
