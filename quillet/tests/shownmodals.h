@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <functional>
 #include <memory>
 
@@ -36,7 +37,10 @@ inline QStringList WhileShown(const std::function<void()>& fn, const std::functi
         QWidget* w = QApplication::activeModalWidget();
         if (!w || !w->isVisible() || w->property("driven").toBool())
             return;
-        if (!QTest::qWaitForWindowExposed(w))
+        // Looked at, not waited for: a wait would turn the event loop inside this handler, and a
+        // window the program opens meanwhile (a box that ends a transfer) would come up where
+        // this timer cannot reach it. The next turn finds it exposed.
+        if (QWindow* handle = w->windowHandle(); !handle || !handle->isExposed())
             return;
         w->setProperty("driven", true);
         auto* box = qobject_cast<QMessageBox*>(w);
