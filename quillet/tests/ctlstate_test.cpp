@@ -1,5 +1,6 @@
 // What the window says of the controller, taken as the user takes it in the shown main window
-// against nxsim as a process: a stop whose answer never came, a RUN the controller does not keep,
+// against nxsim as a process: a stop whose answer never came, a RUN the controller does not keep
+// or does not take,
 // a link changed and a project closed, monitoring while another program reaches the controller,
 // the end of a firmware update and of the other commands that stop the controller for the user,
 // the modules PLC information lists, and a serial link lost halfway through a download.
@@ -11,6 +12,7 @@
 #include "mainframe/downloaddlg.h"
 #include "mainframe/monitorpanes.h"
 #include "mainframe/plcdialogs.h"
+#include "mainframe/plcmodels.h"
 #include "mainframe/plcupdatedlg.h"
 #include "mainframe/progressdlg.h"
 #include "mainframe/tests/showndialog.h"
@@ -135,6 +137,45 @@ TEST_F(ControllerState, ARunTheControllerDoesNotKeepNamesItsErrorAndTheStatusLin
     EXPECT_TRUE(frametest::CommPageTexts().contains(refusal)) << Page();
     EXPECT_FALSE(frametest::CommPageTexts().contains(g_FormatCommResult(1, g_LoadString(63033)).text)) << Page();
     EXPECT_EQ(RunPane(), g_LoadString(65460));
+    EXPECT_EQ(PlcState(), emGCMStateStop);
+}
+
+// A storage card that an NX40 wrote its program to goes into an NX46, which copies the program
+// from it. PLC → 运行, Yes: the controller does not run a program compiled for another model. The
+// box and the communication page name error 13 and its text; the status line says what the
+// controller reports (stopped, as the program never started), never that it runs.
+TEST_F(ControllerState, ARunOfAProgramCompiledForAnotherModelNamesError13)
+{
+    QTemporaryDir files;
+    const QString card = files.filePath(QStringLiteral("card.img"));
+    LinkToSim("NX40", {QStringLiteral("--card"), card});
+    ASSERT_TRUE(NewProjectIn(1, QStringLiteral("NX40")));
+    Write(Record(emFileIL, emPOUMain), {"LD SM0", "MOV K7 D1", "END"});
+    ASSERT_TRUE(Download());
+    CStorageCardModel toCard;
+    toCard.program = true;
+    ASSERT_TRUE(toCard.Run(CStorageCardModel::emToCard));
+    // The card moves to an NX46 at the same place on the network.
+    const QString port = sim.Output().filter(QStringLiteral("listening tcp")).first().section(u':', -1);
+    sim.Kill();
+    ASSERT_EQ(sim.Start({QStringLiteral("--model"), QStringLiteral("NX46"), QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:") + port,
+                         QStringLiteral("--card"), card},
+                        1)
+                  .size(),
+              1);
+    CStorageCardModel fromCard;
+    fromCard.program = true;
+    ASSERT_TRUE(fromCard.Run(CStorageCardModel::emToPlc)) << fromCard.LastResult();
+
+    CShownPrompts shown;
+    CErrorCenter::Instance()->ClearAllMessage();
+    const QStringList seen = Give(ID_PLC_RUN, &Yes);
+    // Error 13 as the NX46's description names it.
+    const QString refusal = g_FormatString(65462, {g_LoadString(63033), QStringLiteral("13"), QStringLiteral("用户程序版本不兼容")});
+    EXPECT_EQ(seen, (QStringList{g_FormatString(62853, {g_LoadString(63033)}), refusal})) << Said(seen);
+    EXPECT_TRUE(frametest::CommPageTexts().contains(refusal)) << Page();
+    // The program never started: the controller reports itself stopped, with the error.
+    EXPECT_EQ(RunPane(), g_RunStateText(0));
     EXPECT_EQ(PlcState(), emGCMStateStop);
 }
 
