@@ -101,6 +101,14 @@ CMainFrame::CMainFrame() : m_pMonitBuffer(std::make_unique<CMonitElemBuffer>()),
     m_pModem = std::make_unique<CFrameModem>(*this);
 
     connect(m_pMdiArea, &CMdiTabGroups::activeChanged, this, &CMainFrame::OnActiveChildChanged);
+    // Each step of Ctrl+Tab lands in the document's program view, wherever the keys were (a
+    // pane, the variable pane above the program), also when the document is the only one.
+    connect(m_pMdiArea, &CMdiTabGroups::walked, this, [this](QMdiSubWindow* w) {
+        if (QApplication::activeWindow() != this)
+            activateWindow();  // from a floating pane
+        if (auto* child = qobject_cast<CChildFrame*>(w))
+            child->ActivateProgramView();
+    });
     connect(m_pMdiArea, &CMdiTabGroups::tabMenuRequested, this, [this](QMdiSubWindow*, const QPoint& at) { ShowTabMenu(at, false); });
     connect(m_pMdiArea, &CMdiTabGroups::tabDropped, this, [this](QMdiSubWindow*, const QPoint& at) { ShowTabMenu(at, true); });
     if (CStrovikApp* app = AfxGetApp()) {
