@@ -1,6 +1,7 @@
 // The keys between the documents of the shown main window, typed as a user types them: Ctrl+Tab
 // held walks every open document in the order of use and lands in its program view,
-// Ctrl+Shift+Tab walks back.
+// Ctrl+Shift+Tab walks back; Escape, Shift+Tab and Ctrl+Tab bring the keys from the variable pane
+// back to the program.
 #include "app/childframe.h"
 #include "app/mdidocbase.h"
 #include "app/panes/outputbar.h"
@@ -127,4 +128,51 @@ TEST_F(DocumentKeys, CtrlTabWalksEveryDocumentInTheOrderOfUse)
     ASSERT_TRUE(testutil::WaitFor([&] { return Front() == S; }, 5000)) << Front().toStdString();
     EXPECT_EQ(WalkHeld(QStringLiteral("tt")), (QStringList{M, I}));
     EXPECT_EQ(Front(), I);
+}
+
+// Tab takes the keys from the ladder into the variable pane above it; Escape (after a cell edit
+// it cancels), Shift+Tab from the first cell and Ctrl+Tab (the program is the only document)
+// bring them back to the ladder, which then takes the ladder's keys again.
+TEST_F(DocumentKeys, TheKeysComeBackFromTheVariablePane)
+{
+    CLDView* view = ShowMain();
+    ASSERT_TRUE(view);
+    CLVTView* pane = nullptr;
+    for (CView* v : view->GetDocument()->GetViews())
+        if (auto* lvt = qobject_cast<CLVTView*>(v))
+            pane = lvt;
+    ASSERT_TRUE(pane);
+    CFlexGrid* grid = pane->GetGrid();
+    const auto intoPane = [&] {
+        Click(Qt::Key_Tab);
+        return testutil::WaitFor([&] { return grid->hasFocus(); }, 5000);
+    };
+    const auto inLadder = [&] { return testutil::WaitFor([&] { return view->hasFocus(); }, 5000); };
+
+    ASSERT_TRUE(intoPane());
+    Click(Qt::Key_Escape);
+    EXPECT_TRUE(inLadder()) << "Escape";
+
+    ASSERT_TRUE(intoPane());
+    Click(Qt::Key_Home, Qt::ControlModifier);
+    Click(Qt::Key_Home);
+    Click(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(inLadder()) << "Shift+Tab from the first cell";
+
+    ASSERT_TRUE(intoPane());
+    Click(Qt::Key_T);
+    ASSERT_TRUE(testutil::WaitFor([&] { return grid->Grid().IsEditing(); }, 5000)) << "a letter opens the cell's edit";
+    Click(Qt::Key_Escape);
+    ASSERT_TRUE(testutil::WaitFor([&] { return !grid->Grid().IsEditing(); }, 5000));
+    EXPECT_TRUE(HasKeys(grid)) << "the first Escape cancels the edit";
+    Click(Qt::Key_Escape);
+    EXPECT_TRUE(inLadder()) << "the second leaves the pane";
+
+    ASSERT_TRUE(intoPane());
+    Click(Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_TRUE(inLadder()) << "Ctrl+Tab";
+    EXPECT_EQ(Front(), Title(Record(emFileLD, emPOUMain)));
+
+    // Back in the ladder its keys act on it: Tab goes into the pane again.
+    EXPECT_TRUE(intoPane());
 }
