@@ -1,7 +1,8 @@
-// The keys between the documents of the shown main window, typed as a user types them: Ctrl+Tab
-// held walks every open document in the order of use and lands in its program view,
-// Ctrl+Shift+Tab walks back; Escape, Shift+Tab and Ctrl+Tab bring the keys from the variable pane
-// back to the program.
+// The keys between the documents and the panes of the shown main window, typed as a user types
+// them: Ctrl+Tab held walks every open document in the order of use and lands in its program
+// view, Ctrl+Shift+Tab walks back; Escape, Shift+Tab and Ctrl+Tab bring the keys from the
+// variable pane back to the program; a View command's shortcut puts them into the project tree or
+// the output pane, and Escape there hands them back to the document.
 #include "app/childframe.h"
 #include "app/mdidocbase.h"
 #include "app/panes/outputbar.h"
@@ -175,4 +176,45 @@ TEST_F(DocumentKeys, TheKeysComeBackFromTheVariablePane)
 
     // Back in the ladder its keys act on it: Tab goes into the pane again.
     EXPECT_TRUE(intoPane());
+}
+
+// Alt+1 (View → Project Manager) puts the keys into the project tree, whose arrow keys then move
+// in it, and Escape hands them back to the ladder; Alt+2 (View → Output Window) does the same for
+// the output pane. A hidden pane shows with the keys in it; the shortcut typed in the pane hides it
+// and the keys go back to the ladder.
+TEST_F(DocumentKeys, AViewShortcutReachesTheProjectTreeAndTheOutputPane)
+{
+    CLDView* view = ShowMain();
+    ASSERT_TRUE(view);
+    auto* project = qobject_cast<CWorkspaceBar*>(frame->GetPane(ID_VIEW_WORKSPACEBAR));
+    auto* output = qobject_cast<COutputBar*>(frame->GetPane(ID_VIEW_OUTPUTBAR));
+    ASSERT_TRUE(project && output);
+    CTreeCtrlView* tree = project->GetView();
+    const auto inLadder = [&] { return testutil::WaitFor([&] { return view->hasFocus(); }, 5000); };
+
+    Click(Qt::Key_1, Qt::AltModifier);
+    ASSERT_TRUE(testutil::WaitFor([&] { return tree->hasFocus(); }, 5000)) << "Alt+1";
+    tree->setCurrentItem(tree->topLevelItem(0));
+    QTreeWidgetItem* before = tree->currentItem();
+    ASSERT_TRUE(before);
+    Click(Qt::Key_Right);  // the project node opens
+    Click(Qt::Key_Down);
+    EXPECT_NE(tree->currentItem(), before) << "Down moves in the tree";
+    Click(Qt::Key_Escape);
+    EXPECT_TRUE(inLadder()) << "Escape in the tree";
+
+    Click(Qt::Key_2, Qt::AltModifier);
+    ASSERT_TRUE(testutil::WaitFor([&] { return HasKeys(output) && !output->isHidden(); }, 5000)) << "Alt+2";
+    EXPECT_TRUE(HasKeys(output->GetTabWnd()->currentWidget()));
+    Click(Qt::Key_Escape);
+    EXPECT_TRUE(inLadder()) << "Escape in the output pane";
+
+    // Typed in the tree the shortcut hides the pane; typed again it shows it with the keys.
+    Click(Qt::Key_1, Qt::AltModifier);
+    ASSERT_TRUE(testutil::WaitFor([&] { return tree->hasFocus(); }, 5000));
+    Click(Qt::Key_1, Qt::AltModifier);
+    EXPECT_TRUE(testutil::WaitFor([&] { return project->isHidden(); }, 5000));
+    EXPECT_TRUE(inLadder());
+    Click(Qt::Key_1, Qt::AltModifier);
+    EXPECT_TRUE(testutil::WaitFor([&] { return !project->isHidden() && tree->hasFocus(); }, 5000)) << "a hidden pane shows";
 }
