@@ -693,6 +693,73 @@ TEST_F(CorvelFixture, AStoppedMonitorLetsGoOfTheSerialPort)
     sim.Kill();
 }
 
+// The element write sends what was typed, in the type it is written as, or refuses it naming the
+// value: "ON" for an output switches it on, and 70000 typed for an INT register leaves the
+// register alone, with no word from the controller needed to say why.
+TEST_F(CorvelFixture, AWrittenValueReachesTheControllerWholeOrNotAtAll)
+{
+    CNxSimProcess sim;
+    QString path;
+    for (const QString& line : sim.Start({"--model", "NX40", "--pty"}, 1))
+        if (line.startsWith("listening pty "))
+            path = line.mid(14);
+    ASSERT_FALSE(path.isEmpty());
+    {
+        CTavrinOscilloLink library;
+        CCorvelDlg dlg(*app, library);
+        dlg.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+        QApplication::processEvents();  // the settings file's deferred load (there is none)
+        CSequenceModel& m = dlg.Model();
+        m.m_interface = emInterfaceSerial;
+        m.m_serialInfo.nPort = 0;
+        m.m_device = path;
+        m.ApplyLink(true);
+        CCommunicater::SetResponseTimeout(kTestAnswerTimeoutMs);
+        QGroupBox* group = nullptr;
+        for (QGroupBox* g : dlg.findChildren<QGroupBox*>())
+            if (g->title() == "Element Write")
+                group = g;
+        ASSERT_TRUE(group);
+        const QList<QLineEdit*> edits = group->findChildren<QLineEdit*>();
+        ASSERT_EQ(edits.size(), 2);
+        const QList<QComboBox*> types = group->findChildren<QComboBox*>();
+        ASSERT_EQ(types.size(), 1);
+        ASSERT_EQ(types[0]->currentText(), QStringLiteral("INT"));
+        const auto write = [&](const char* address, const char* value) {
+            for (auto [edit, text] : {std::pair{edits[0], address}, std::pair{edits[1], value}}) {
+                edit->setFocus();
+                edit->selectAll();
+                QTest::keyClicks(edit, QString::fromLatin1(text));
+            }
+            QTest::mouseClick(dlg.Button(1003), Qt::LeftButton);
+        };
+        write("Y0", "ON");
+        EXPECT_FALSE(m.m_writeFailed) << m.m_writeStatus.toStdString();
+        write("D10", "70000");
+        EXPECT_TRUE(m.m_writeFailed);
+        EXPECT_TRUE(m.m_writeStatus.contains(QLatin1String("70000"))) << m.m_writeStatus.toStdString();
+        EXPECT_TRUE(prompt->Ids().empty()) << "a refused value is said beside the field, not sent";
+
+        // What the controller holds, sampled.
+        m.AddChannel(tagOscilloElem{"Y0", 0, emGCMDataBool, 0});
+        m.AddChannel(tagOscilloElem{"D10", 0, emGCMDataInt, 0});
+        QTest::mouseClick(dlg.Button(1007), Qt::LeftButton);
+        ASSERT_TRUE(m.IsRunning()) << (prompt->Records().empty() ? std::string() : prompt->Records().back().text.toStdString());
+        ASSERT_TRUE(testutil::WaitFor([&] { return m.Serie(0)->GetPointsCount() > 3 && m.Serie(1)->GetPointsCount() > 3; }, 60000));
+        QTest::mouseClick(dlg.Button(1007), Qt::LeftButton);
+        double x = 0, y0 = -1, d10 = -1;
+        ASSERT_TRUE(m.Serie(0)->GetLastPoint(&x, &y0));
+        ASSERT_TRUE(m.Serie(1)->GetLastPoint(&x, &d10));
+        EXPECT_EQ(y0, 1.0) << "Y0 is on";
+        EXPECT_EQ(d10, 0.0) << "D10 was left alone";
+        dlg.reject();
+    }
+    CCommunicater::CloseCPPSerialPort();
+    CCommunicater::Destroy();
+    sim.Kill();
+}
+
 // Started by the environment, the program ends when the environment ends, however it ends, and
 // saves its settings as a close by the user does.
 TEST(CorvelProgram, EndsWithTheEnvironmentThatStartedItAndKeepsItsSettings)
