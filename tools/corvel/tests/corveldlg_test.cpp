@@ -25,6 +25,8 @@
 #include "tools/monitorcore/tests/monitorwindowfixture.h"
 #include <QApplication>
 #include <QColorDialog>
+#include <QDialogButtonBox>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QTimer>
 #include <QFileInfo>
@@ -157,6 +159,50 @@ TEST_F(CorvelFixture, ButtonsAndGridDriveTheModel)
     EXPECT_EQ(dlg.DivisionEdit()->text(), "1000");
     EXPECT_TRUE(dlg.isVisible()) << "Enter applies the division width and keeps the window";
     EXPECT_EQ(runner.Dialogs(), QStringList{"CElemSelectDlg"});
+}
+
+// A trigger value that is not a number is refused where it was typed: the dialog stays open on it
+// and names it, and the number typed next is the one the trigger keeps.
+TEST_F(CorvelFixture, ATriggerValueIsKeptAsTypedOrRefusedInItsDialog)
+{
+    CCorvelDlg dlg(*app, link);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    CSequenceModel& m = dlg.Model();
+    m.AddChannel(tagOscilloElem{"D100", 0, emGCMDataInt, 0});
+    bool stayedOpen = false;
+    QString refusal;
+    CScopedModalRunner runner([&](QDialog& d) {
+        if (!qobject_cast<CTriggerSettingDlg*>(&d))
+            return int(QDialog::Rejected);
+        d.show();
+        if (!QTest::qWaitForWindowExposed(&d))
+            return int(QDialog::Rejected);
+        auto* enable = d.findChild<QCheckBox*>();
+        auto* edit = d.findChild<QLineEdit*>();
+        auto* ok = d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+        enable->setFocus();
+        if (!enable->isChecked())
+            QTest::keyClick(enable, Qt::Key_Space);
+        const auto typeAndConfirm = [&](const char* text) {
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClicks(edit, QString::fromLatin1(text));
+            QTest::mouseClick(ok, Qt::LeftButton);
+        };
+        typeAndConfirm("12abc");
+        stayedOpen = d.isVisible() && d.result() != QDialog::Accepted;
+        if (!prompt->Records().empty())
+            refusal = prompt->Records().back().text;
+        typeAndConfirm("1.5");
+        return d.result();
+    });
+    QTest::mouseClick(dlg.Button(1004), Qt::LeftButton);
+    EXPECT_EQ(runner.Dialogs(), QStringList{"CTriggerSettingDlg"});
+    EXPECT_TRUE(stayedOpen) << "12abc is no trigger value";
+    EXPECT_TRUE(refusal.contains(QLatin1String("12abc"))) << refusal.toStdString();
+    EXPECT_EQ(m.m_trigger.enabled, 1);
+    EXPECT_EQ(m.m_trigger.value, 1.5);
 }
 
 // The toolkit's own dialogs speak the program's language: the colour dialog a channel's colour
