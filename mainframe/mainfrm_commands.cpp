@@ -296,6 +296,10 @@ QString CMainFrame::WhyKeyIsGreyed(UINT id) const
 
 void CMainFrame::OnGreyedKey(UINT id)
 {
+    // A key typed in a box or dialog is that window's: the window's commands do not run from
+    // there, and a notice about one would cover the question the box asks.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this)
+        return;
     const QString why = WhyKeyIsGreyed(id);
     if (why.isEmpty())
         return;
