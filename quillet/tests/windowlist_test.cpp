@@ -232,6 +232,47 @@ TEST_F(WindowList, CloseWindowsAsksEveryQuestionBeforeItSavesOrClosesAny)
     EXPECT_EQ(Bytes(sbr.record.strPath), sbrBefore);
 }
 
+// Window → 全部关闭, and 关闭所有－保留当前 with the monitor table in front, over MAIN and SBR_1
+// each with a line typed: Yes at the first question, Cancel at the second leaves both windows
+// open with their lines, and writes nothing.
+TEST_F(WindowList, CancelAtCloseAllOrCloseOthersKeepsBothProgramsAsTyped)
+{
+    ASSERT_TRUE(NewProjectIn(1));
+    const Typed main = TypeInto(Record(emFileIL, emPOUMain), QStringLiteral("LD X3"));
+    const Typed sbr = TypeInto(Record(emFileIL, emPOUSubroutine), QStringLiteral("LD X3"));
+    ASSERT_TRUE(main.view && sbr.view);
+    const QString folder = QFileInfo(app->GetProjectPath()).absolutePath();
+    const auto before = FolderFiles(folder);
+    for (const UINT command : {UINT(ID_WINDOW_CLOSE_ALL), UINT(ID_WINDOW_CLOSE_OTHERS)}) {
+        SCOPED_TRACE(command);
+        if (command == ID_WINDOW_CLOSE_OTHERS) {
+            ASSERT_TRUE(Open(Record(emFileElemMon, emPOUNone).nID));
+        }
+        QStringList seen;
+        {
+            CShownPrompts shown;
+            int asked = 0;
+            seen = WhileShown([&] { EXPECT_TRUE(frametest::ClickMenuCommand(frame->menuBar(), command)); },
+                              [&](QWidget& w, int) {
+                                  auto* box = qobject_cast<QMessageBox*>(&w);
+                                  ASSERT_TRUE(box);
+                                  QAbstractButton* b = frametest::ButtonByText(*box, g_MessageBoxButtonText(asked++ == 0 ? IDYES : IDCANCEL));
+                                  ASSERT_TRUE(b);
+                                  QTest::mouseClick(b, Qt::LeftButton);
+                              });
+        }
+        EXPECT_EQ(seen.size(), 2) << seen.join(u'\n').toStdString();
+        EXPECT_TRUE(FolderFiles(folder) == before) << "Cancel wrote a file";
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(main.view && main.view->GetDocument()) << "MAIN's window was closed";
+        ASSERT_TRUE(sbr.view && sbr.view->GetDocument()) << "SBR_1's window was closed";
+        EXPECT_TRUE(main.view->GetDocument()->IsModified() && sbr.view->GetDocument()->IsModified());
+        EXPECT_TRUE(HoldsX3(main.view->GetCtrl()->GetText()));
+        EXPECT_TRUE(HoldsX3(sbr.view->GetCtrl()->GetText()));
+        EXPECT_TRUE(Titles().contains(main.title) && Titles().contains(sbr.title)) << Titles().join(u',').toStdString();
+    }
+}
+
 // The window list over the main window with a ladder, a modified subroutine and a monitor table
 // open, in each language.
 using WindowListPictures = PicturesIn<WindowList>;
