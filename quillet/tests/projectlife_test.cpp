@@ -390,6 +390,41 @@ TEST_F(ProjectLife, SaveAsOntoAProjectOpenInAnotherInstanceIsRefusedNamingIt)
     EXPECT_TRUE(CProjCenter::IsFileLockedElsewhere(held)) << "the other instance still holds it";
 }
 
+// A line typed at the top of MAIN and not saved, and SBR_1 open while its file was deleted behind
+// the program's back; File → 工程另存为 into a new folder: the new project's MAIN holds the typed
+// line, its SBR_1 what the window shows; the old project's MAIN is as it was on disk.
+TEST_F(ProjectLife, SaveAsWritesEveryOpenProgramAsItsWindowHoldsIt)
+{
+    ASSERT_TRUE(NewProjectIn(1));
+    const tagFileProp oldMain = Record(emFileIL, emPOUMain), oldSbr = Record(emFileIL, emPOUSubroutine);
+    Write(oldMain, {"LD X0", "OUT Y0", "END"});
+    Write(oldSbr, {"LD X1", "OUT Y1"});
+    ASSERT_TRUE(Open(oldSbr.nID));
+    ASSERT_TRUE(QFile::remove(oldSbr.strPath));
+    auto* view = qobject_cast<CILView*>(Open(oldMain.nID));
+    ASSERT_TRUE(view);
+    CGCMTextCtrl* ctrl = view->GetCtrl();
+    ctrl->setFocus();
+    ctrl->SetCaret(0);
+    KeyText(ctrl, QStringLiteral("LD X3"));
+    KeyClick(ctrl, Qt::Key_Return);
+    Settle();
+    ASSERT_TRUE(view->GetDocument()->IsModified());
+    const QByteArray mainBefore = Bytes(oldMain.strPath);
+
+    const QString copy = dir.filePath(QStringLiteral("Copy"));
+    EXPECT_EQ(SaveAsTyped(copy), QStringList{QStringLiteral("QFileDialog")});
+    ASSERT_EQ(app->GetProjectPath(), copy + QStringLiteral("/Copy.tprj"));
+    const tagFileProp newMain = Record(emFileIL, emPOUMain), newSbr = Record(emFileIL, emPOUSubroutine);
+    ASSERT_TRUE(newMain.strPath.startsWith(copy + u'/')) << newMain.strPath.toStdString();
+    EXPECT_TRUE(Holds(FileText(newMain.strPath), "LD", "X3")) << FileText(newMain.strPath).toStdString();
+    EXPECT_TRUE(Holds(FileText(newMain.strPath), "OUT", "Y0")) << FileText(newMain.strPath).toStdString();
+    EXPECT_TRUE(Holds(FileText(newSbr.strPath), "OUT", "Y1")) << FileText(newSbr.strPath).toStdString();
+    EXPECT_FALSE(view->GetDocument()->IsModified());
+    EXPECT_EQ(Bytes(oldMain.strPath), mainBefore) << "the old project's MAIN changed";
+    EXPECT_FALSE(QFile::exists(oldSbr.strPath));
+}
+
 // SBR_1 deleted in the project tree with the Delete key, then File → 关闭工程 → 否: opened again,
 // the project lists no SBR_1 and compiles without an error.
 TEST_F(ProjectLife, AProgramDeletedInTheTreeLeavesTheProjectFileWithIt)
