@@ -179,7 +179,11 @@ private:
         QString normal;
     };
     void PasteStream(QByteArray clip, CBusyProgress& busy);
-    void PasteShape(CBusyProgress& busy);
+    void PasteShape(const QByteArray& clip, bool rectangular, CBusyProgress& busy);
+    // A column from the clipboard put in at the caret, line by line below it, as the control's own
+    // rectangular paste does, in runs of lines with the window answering between them; false
+    // (nothing changed) where the control's own paste must do it: a selection, virtual space.
+    bool PasteColumnInRuns(const QByteArray& clip, CBusyProgress& busy);
     // Judges the first count lines; false once a cancellable judging was cancelled.
     bool JudgeLines(QList<tagPastedLine>& lines, int count, CBusyProgress& busy, bool cancellable);
     // Marks and colours the lines from line first on (a state below 1 leaves the line's mark);

@@ -232,6 +232,70 @@ TEST_F(ILViewTest, PasteChecksAndNormalisesTheLinesItAddsInOneUndoStep)
     }
 }
 
+// A column (copied from a rectangular selection) pasted through the view goes in exactly where the
+// control's own rectangular paste puts it: each part at its line's place nearest the caret's
+// distance from the line start (inside tabs and wide characters too), short lines filled with
+// spaces, an empty part left alone at a short line's end, and lines added below the text. Lines
+// that are no instructions keep their text, so the two texts compare as they are.
+TEST_F(ILViewTest, AColumnPasteGoesInWhereTheControlsOwnRectangularPastePutsIt)
+{
+    struct Case {
+        const char* what;
+        const char* text;
+        int line, column;     // the caret
+        const char* column_;  // the column's lines, copied as a rectangle
+    } cases[] = {
+        {"at the lines' start", "abc\ndef\nghi", 0, 0, "12\n34\n56"},
+        {"short and empty lines filled", "abcdefgh\nab\n\nabcdefgh", 0, 6, "12\n34\n56\n78"},
+        {"an empty part at a short line", "abcdefgh\nab\nabcdefgh", 0, 6, "12\n\n56"},
+        {"beyond the text's end", "abcdefgh\nabcdefgh", 0, 4, "12\n34\n\n56\n78"},
+        {"inside tabs", "ab\tcd\ta\nabcdef\n\t\tx\na\tb", 0, 4, "1\n2\n3\n4"},
+        {"wide characters", "abcdef\n\u4e2d\u6587\u5b57xyz\n\u4e2d", 0, 3, "12\n34\n56"},
+    };
+    // A second view of the same kind, whose control pastes the column itself.
+    CILDoc otherDoc;
+    auto* other = new CILView;
+    other->SetDocument(&otherDoc);
+    other->SetModel(model.il, model.keywords);
+    other->OnInitialUpdate();
+    other->resize(640, 400);
+    other->show();
+    CGCMTextCtrl* own = other->GetCtrl();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The column copied from a rectangle over its lines, as Alt+Shift selects one.
+        const QStringList parts = QString::fromUtf8(c.column_).split(u'\n');
+        qsizetype widest = 0;
+        for (const QString& part : parts)
+            widest = std::max(widest, part.size());
+        own->SetTextQuiet(QString::fromUtf8(c.column_).toUtf8());
+        own->SendScintilla(S::SCI_SETVIRTUALSPACEOPTIONS, long(S::SCVS_RECTANGULARSELECTION));
+        own->SendScintilla(S::SCI_SETRECTANGULARSELECTIONANCHOR, 0L);
+        own->SendScintilla(S::SCI_SETRECTANGULARSELECTIONCARET, long(own->LineStart(int(parts.size()) - 1)));
+        own->SendScintilla(S::SCI_SETRECTANGULARSELECTIONCARETVIRTUALSPACE, long(widest));
+        own->SendScintilla(S::SCI_COPY);
+        own->SendScintilla(S::SCI_SETVIRTUALSPACEOPTIONS, long(S::SCVS_NONE));
+        bool rectangular = false;
+        QByteArray clip;
+        ASSERT_TRUE(own->ClipboardText(clip, rectangular));
+        ASSERT_TRUE(rectangular);
+
+        SetText(QString::fromUtf8(c.text));
+        ctrl->SetCaret(ctrl->LineStart(c.line) + c.column);
+        view->Paste();
+        own->SetTextQuiet(QByteArray(c.text));
+        own->SetCaret(own->LineStart(c.line) + c.column);
+        own->SendScintilla(S::SCI_PASTE);
+        EXPECT_NE(own->GetText(), QString::fromUtf8(c.text));
+        EXPECT_EQ(ctrl->GetText(), own->GetText());
+        EXPECT_EQ(ctrl->Caret(), own->Caret());
+        view->Undo();
+        EXPECT_EQ(ctrl->GetText(), QString::fromUtf8(c.text)) << "one undo takes the column back";
+    }
+    otherDoc.RemoveView(other);
+    delete other;
+}
+
 // The line the caret leaves while the user's selection stands is rewritten in its normal form and
 // stays in the selection: typing then replaces all the selection covered.
 TEST_F(ILViewTest, ARewrittenLineStaysInTheSelectionTheUserMade)
