@@ -290,9 +290,11 @@ TEST_F(PaneKeys, TheHitsOfAProjectFindAreWalkedByKeys)
     ASSERT_TRUE(focus);
     EXPECT_TRUE(frame->GetActiveChild()->isAncestorOf(focus)) << focus->metaObject()->className();
 
-    // The summary names no place: Enter there leaves the keys in the list.
-    list->setFocus();
-    Settle();
+    // The output window's key brings the keys back to the hits, where the walk left off; the
+    // summary names no place: Enter there leaves the keys in the list.
+    Key(Qt::Key_2, Qt::AltModifier);
+    ASSERT_TRUE(list->hasFocus());
+    EXPECT_EQ(list->currentRow(), 2);
     Key(Qt::Key_End);
     ASSERT_EQ(list->currentRow(), 3);
     Key(Qt::Key_Return);
