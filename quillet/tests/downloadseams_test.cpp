@@ -283,6 +283,34 @@ TEST_F(DownloadSeams, WhatTheCompileDoesNotReadAsksNoRecompile)
     EXPECT_TRUE(Has(seen, g_LoadString(64924))) << Said(seen);
 }
 
+// F8 after a clean F7: the download dialog comes up with the keys on 下载, so Space sends at once;
+// its first Tab goes to 关闭, never to a choice the user has not made.
+TEST_F(DownloadSeams, TheDownloadDialogStartsTheKeysOnItsDownloadButton)
+{
+    LinkToSim("NX40");
+    ASSERT_NO_FATAL_FAILURE(SmallProject());
+    CShownPrompts shown;
+    ASSERT_TRUE(Open(main.nID));
+    Press(Qt::Key_F7);
+    ASSERT_TRUE(ErrorCodes().isEmpty()) << PageTexts();
+    QString first, tabbed;
+    const auto name = [](QWidget* w) {
+        auto* b = qobject_cast<QAbstractButton*>(w);
+        return b ? b->text() : w ? QString::fromLatin1(w->metaObject()->className()) : QStringLiteral("(none)");
+    };
+    const QStringList seen = Press(Qt::Key_F8, [&](QWidget& w, int) {
+        if (!qobject_cast<CDownLoadDlg*>(&w))
+            return;
+        first = name(w.focusWidget());
+        QTest::keyClick(w.focusWidget() ? w.focusWidget() : &w, Qt::Key_Tab);
+        tabbed = name(w.focusWidget());
+        ASSERT_TRUE(frametest::ClickButton(w, g_DialogText(QStringLiteral("关闭"))));
+    });
+    ASSERT_EQ(Last(seen), QStringLiteral("CDownLoadDlg")) << Said(seen);
+    EXPECT_EQ(first, g_DialogText(QStringLiteral("下载")));
+    EXPECT_EQ(tabbed, g_DialogText(QStringLiteral("关闭")));
+}
+
 // PLC → 程序比较 after a download: a box names the parts compared and says they match; after a
 // change of the program (compiled again by the compare) it names the program as the part that
 // differs.
