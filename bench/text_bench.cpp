@@ -18,6 +18,12 @@
 // file and shown at its end as Ctrl+End shows it, timed until every line is judged and coloured.
 // Goals: the time per line at 100 000 over that at 10 000 at most 1.5 ("ratio_replace",
 // "ratio_colour" of ILReplaceAndColourRatio) and the window waits under 0.2 s at a time.
+//
+// A rectangular paste in a long program: a column two characters wide copied from every line of a
+// shown program of N lines (N = 10 000 and 100 000) and pasted at its start through the view's
+// Paste, timed until the event loop is idle. Goals: the time per line at 100 000 over that at
+// 10 000 at most 1.5 ("ratio_rect_paste" of ILRectangularPasteRatio) and the window waits under
+// 0.2 s at a time.
 #include "bench/guimain.h"
 #include "editors/text/ilview.h"
 #include "editors/text/textctrl.h"
@@ -395,6 +401,62 @@ void BM_ILReplaceAndColourRatio(benchmark::State& state)
     state.counters["of_limit"] = std::max({small.longestReplace, small.longestColour, large.longestReplace, large.longestColour}) / 1e6 / 200.0;
 }
 BENCHMARK(BM_ILReplaceAndColourRatio)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+// A column of every line of a shown program of `count` contacts and coils of M (the operands'
+// first two characters, copied from a rectangular selection), pasted at the program's start.
+struct ColumnPaste {
+    LongProgram program;
+    double paste = 0, longest = 0;
+    int iterations = 0;
+
+    explicit ColumnPaste(int count) : program(count) {}
+    // The program opened from its file and shown, the column copied and pasted through the view's
+    // own Paste; false when a line did not take its part.
+    bool Run(const texttest::Model& model)
+    {
+        LongProgram::Shown p(program.path, model);
+        p.view.ColouriseAll();
+        CGCMTextCtrl* ctrl = p.view.GetCtrl();
+        const int last = program.lines - 1;
+        // "LD\t\t M0": the operand starts at the sixth character.
+        ctrl->SendScintilla(QsciScintillaBase::SCI_SETRECTANGULARSELECTIONANCHOR, long(ctrl->LineStart(0) + 5));
+        ctrl->SendScintilla(QsciScintillaBase::SCI_SETRECTANGULARSELECTIONCARET, long(ctrl->LineStart(last) + 8));
+        ctrl->SendScintilla(QsciScintillaBase::SCI_COPY);
+        ctrl->SetCaret(0);
+        paste += TimedToIdle([&] { p.view.Paste(); }, longest);
+        ++iterations;
+        return ctrl->LineCount() == program.lines + 1 && ctrl->LineText(0) == QLatin1String("M0LD\t\t M0") &&
+               ctrl->LineText(last) == QStringLiteral("M%1OUT\t\t M%2").arg(QString::number(last % 1000).left(1)).arg(last % 1000);
+    }
+};
+
+// The column of the 10 000-line and of the 100 000-line program pasted in turn: the time per line
+// of the large one over that of the small one, and the longest wait.
+void BM_ILRectangularPasteRatio(benchmark::State& state)
+{
+    Fixture& f = Shared();
+    if (!f.model.il) {
+        state.SkipWithError("model library NX20 not found");
+        return;
+    }
+    ColumnPaste small(kPasteSizes[0]), large(kPasteSizes[3]);
+    for (auto _ : state) {
+        if (!small.Run(f.model) || !large.Run(f.model)) {
+            state.SkipWithError("a line did not take its part of the column");
+            return;
+        }
+        state.SetIterationTime((small.paste + large.paste) / small.iterations / 1e9);
+    }
+    const double n = std::max(small.iterations, 1);
+    state.counters["ms_rect_paste_10k"] = small.paste / n / 1e6;
+    state.counters["ms_rect_paste_100k"] = large.paste / n / 1e6;
+    state.counters["ms_longest_wait_10k"] = small.longest / 1e6;
+    state.counters["ms_longest_wait_100k"] = large.longest / 1e6;
+    const double scale = double(kPasteSizes[3]) / kPasteSizes[0];
+    state.counters["ratio_rect_paste"] = small.paste > 0 ? large.paste / small.paste / scale : 0;
+    state.counters["of_limit"] = std::max(small.longest, large.longest) / 1e6 / 200.0;
+}
+BENCHMARK(BM_ILRectangularPasteRatio)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 }  // namespace
 

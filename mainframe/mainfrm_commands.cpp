@@ -8,7 +8,10 @@
 #include "app/dialogs/windowsdlg.h"
 #include "app/lvtpane.h"
 #include "app/mdidocbase.h"
+#include "app/panes/outputbar.h"
+#include "app/panes/projecttreeview.h"
 #include "app/panes/smallcontrols.h"
+#include "app/panes/workspacebar.h"
 #include "app/strovikapp.h"
 #include "extlib/gorlen/resourcecenter.h"
 #include "mainframe/compilecmds.h"
@@ -29,16 +32,21 @@
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QToolBar>
 
 namespace {
+// A menu bar or menu that holds the keyboard only while its menus are open.
+bool IsMenuWidget(const QWidget* w) { return qobject_cast<const QMenuBar*>(w) || qobject_cast<const QMenu*>(w); }
+
 // The local variable pane of a program window when it holds the keyboard focus, else null.
-CView* FocusedLocalVarsPane(const CChildFrame* child)
+CView* FocusedLocalVarsPane(const CChildFrame* child, QWidget* focus)
 {
     if (!child)
         return nullptr;
-    for (QWidget* w = QApplication::focusWidget(); w && w != child; w = w->parentWidget())
+    for (QWidget* w = focus; w && w != child; w = w->parentWidget())
         if (auto* v = dynamic_cast<CView*>(w))
             return child->isAncestorOf(v) && dynamic_cast<ILVTPane*>(v) ? v : nullptr;
     return nullptr;
@@ -48,6 +56,13 @@ CView* FocusedLocalVarsPane(const CChildFrame* child)
 
 void CMainFrame::SetUpRouting()
 {
+    // A menu opened by its Alt letter takes the keyboard while it is open and gives it back when
+    // it closes, before its command runs: the commands it offers are those of the widget the
+    // keys come back to, as when the menu is opened with the mouse.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && !IsMenuWidget(now))
+            m_pWorkFocus = now;
+    });
     // Commands go to the active view, its document, the child frame, the main frame and the application.
     m_router.SetChain([this] {
         std::vector<CCmdTarget*> chain;
@@ -57,7 +72,7 @@ void CMainFrame::SetUpRouting()
             chain.push_back(pane);
         // The local variables above a program take the commands in the program's place while
         // they hold the keyboard: Delete, Undo or Paste typed there never reach the program.
-        if (CView* vars = FocusedLocalVarsPane(GetActiveChild()))
+        if (CView* vars = FocusedLocalVarsPane(GetActiveChild(), WorkFocus()))
             chain.push_back(vars);
         else if (CView* v = GetActiveView())
             chain.push_back(v);
@@ -106,9 +121,15 @@ bool CMainFrame::KeyStaysWithFocus(QWidget* focus, UINT id) const
     return owner == GetActiveView() || owner == GetActiveDocument() || owner == GetActiveChild();
 }
 
+QWidget* CMainFrame::WorkFocus() const
+{
+    QWidget* focus = QApplication::focusWidget();
+    return IsMenuWidget(focus) ? m_pWorkFocus.data() : focus;
+}
+
 CView* CMainFrame::FocusedPaneView() const
 {
-    for (QWidget* w = QApplication::focusWidget(); w && w != this; w = w->parentWidget())
+    for (QWidget* w = WorkFocus(); w && w != this; w = w->parentWidget())
         if (auto* v = dynamic_cast<CView*>(w))
             return isAncestorOf(v) && !m_pMdiArea->isAncestorOf(v) ? v : nullptr;
     return nullptr;
@@ -228,6 +249,10 @@ QString CMainFrame::WhyKeyIsGreyed(UINT id) const
 
 void CMainFrame::OnGreyedKey(UINT id)
 {
+    // A key typed in a box or dialog is that window's: the window's commands do not run from
+    // there, and a notice about one would cover the question the box asks.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this)
+        return;
     const QString why = WhyKeyIsGreyed(id);
     if (why.isEmpty())
         return;
@@ -254,6 +279,40 @@ void CMainFrame::ToggleBar(UINT id)
         bar->setVisible(bar->isHidden());
     else if (QDockWidget* pane = GetPane(id))
         pane->setVisible(pane->isHidden());
+}
+
+QWidget* CMainFrame::PaneKeyWidget(UINT id) const
+{
+    QDockWidget* pane = GetPane(id);
+    if (auto* project = qobject_cast<CWorkspaceBar*>(pane))
+        return project->GetView();
+    if (auto* output = qobject_cast<COutputBar*>(pane))
+        if (QTabWidget* pages = output->GetTabWnd(); pages && pages->currentWidget())
+            return CChildFrame::KeyWidget(pages->currentWidget());
+    return pane ? pane->widget() : nullptr;
+}
+
+void CMainFrame::ReachPane(UINT id)
+{
+    QDockWidget* pane = GetPane(id);
+    if (!pane)
+        return;
+    // The window's focus widget, also while another application has the keys.
+    QWidget* keys = pane->window()->focusWidget();
+    if (!pane->isHidden() && keys && pane->isAncestorOf(keys)) {
+        const bool floating = pane->isFloating();
+        pane->hide();
+        if (floating)
+            activateWindow();
+        FocusActiveChild();
+        return;
+    }
+    pane->show();
+    pane->raise();  // in front of the panes it shares a tabbed dock with
+    if (pane->isFloating())
+        pane->activateWindow();
+    if (QWidget* target = PaneKeyWidget(id))
+        target->setFocus(Qt::ShortcutFocusReason);
 }
 
 void CMainFrame::ReportNotAvailable(UINT id)
@@ -289,7 +348,9 @@ void CMainFrame::RegisterCommands()
     OnCommand(ID_PROJECT_IMPORT, withApp([](CStrovikApp* a) { a->ImportProject(); }));
     OnCommand(ID_APP_EXIT, [this] { close(); });
     // View
-    for (UINT id : {ID_VIEW_INSTRUCTIONBAR, ID_VIEW_WORKSPACEBAR, ID_VIEW_OUTPUTBAR, ID_VIEW_TOOLBAR, ID_VIEW_BOOKMARK_TOOLBAR, ID_VIEW_COMPILE_TOOLBAR, ID_VIEW_PLC_TOOLBAR, ID_VIEW_LD_TOOLBAR, ID_VIEW_SFC_TOOLBAR, ID_VIEW_ZOOM_TOOLBAR})
+    for (UINT id : {ID_VIEW_WORKSPACEBAR, ID_VIEW_OUTPUTBAR})
+        OnCommand(id, [this, id] { ReachPane(id); });
+    for (UINT id : {ID_VIEW_INSTRUCTIONBAR, ID_VIEW_TOOLBAR, ID_VIEW_BOOKMARK_TOOLBAR, ID_VIEW_COMPILE_TOOLBAR, ID_VIEW_PLC_TOOLBAR, ID_VIEW_LD_TOOLBAR, ID_VIEW_SFC_TOOLBAR, ID_VIEW_ZOOM_TOOLBAR})
         OnCommand(id, [this, id] { ToggleBar(id); });
     OnCommandRange(ID_VIEW_USER_TOOLBAR_FIRST, ID_VIEW_USER_TOOLBAR_LAST, [this](UINT id) { ToggleBar(id); });
     OnCommand(ID_VIEW_CUSTOMIZE, [this] { OnCustomize(); });

@@ -11,6 +11,7 @@
 #include "platform/widgets/busyprogress.h"
 #include "platform/widgets/waitcursor.h"
 #include <QSet>
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -19,12 +20,13 @@ using S = QsciScintillaBase;
 
 // The control's notice of each change is held back for the length of a scope. The control tells
 // each single change with its place counted in characters from the text's start, so that a step
-// of many changes costs their number times the text's length when it is told.
+// of many changes costs their number times the text's length when it is told. The notices in
+// `kept` still come.
 class CQuietChanges {
 public:
-    explicit CQuietChanges(CGCMTextCtrl* ctrl) : m_ctrl(ctrl), m_mask(ctrl->SendScintilla(S::SCI_GETMODEVENTMASK))
+    explicit CQuietChanges(CGCMTextCtrl* ctrl, long kept = 0) : m_ctrl(ctrl), m_mask(ctrl->SendScintilla(S::SCI_GETMODEVENTMASK))
     {
-        m_ctrl->SendScintilla(S::SCI_SETMODEVENTMASK, 0);
+        m_ctrl->SendScintilla(S::SCI_SETMODEVENTMASK, kept);
     }
     ~CQuietChanges() { m_ctrl->SendScintilla(S::SCI_SETMODEVENTMASK, m_mask); }
     CQuietChanges(const CQuietChanges&) = delete;
@@ -62,7 +64,7 @@ void CGCMTextView::Paste()
     m_bRecording = 0;
     // A rectangular paste or one over several selections takes the control's own shape.
     if (rectangular || m_pCtrl->SendScintilla(S::SCI_GETSELECTIONS) != 1 || m_pCtrl->SendScintilla(S::SCI_SELECTIONISRECTANGLE))
-        PasteShape(busy);
+        PasteShape(clip, rectangular, busy);
     else
         PasteStream(std::move(clip), busy);
     m_bRecording = 1;
@@ -129,15 +131,98 @@ void CGCMTextView::PasteStream(QByteArray clip, CBusyProgress& busy)
     m_pCtrl->SendScintilla(S::SCI_SCROLLCARET);
 }
 
-void CGCMTextView::PasteShape(CBusyProgress& busy)
+bool CGCMTextView::PasteColumnInRuns(const QByteArray& clip, CBusyProgress& busy)
 {
-    // The control puts the shape in; the lines it changed are found from the text before and
-    // after, without the control's notice of each single change (each costs the text's length).
+    const int caret = m_pCtrl->Caret();
+    if (m_pCtrl->SendScintilla(S::SCI_GETSELECTIONS) != 1 || m_pCtrl->Anchor() != caret ||
+        m_pCtrl->SendScintilla(S::SCI_GETSELECTIONNCARETVIRTUALSPACE, 0UL) != 0 ||
+        m_pCtrl->SendScintilla(S::SCI_GETSELECTIONNANCHORVIRTUALSPACE, 0UL) != 0)
+        return false;
+    // The column's lines (a line end of either kind ends one; those at its end go).
+    QByteArray text = clip;
+    text.replace("\r\n", "\n");
+    text.replace('\r', '\n');
+    while (text.endsWith('\n'))
+        text.chop(1);
+    const QList<QByteArray> parts = text.split('\n');
+    // As the control does it: each part at the place of its line nearest to the caret's
+    // distance from the line's start; a line that is too short is filled up with spaces first
+    // (not the caret's own line, nor for an empty last part); lines missing at the end are added.
+    const auto x = [this](int pos) { return int(m_pCtrl->SendScintilla(S::SCI_POINTXFROMPOSITION, 0UL, long(pos))); };
+    const int xInsert = x(caret);
+    const int space = std::max(1, int(m_pCtrl->SendScintilla(S::SCI_TEXTWIDTH, 0UL, " ")));
+    const int firstLine = m_pCtrl->LineFromPosition(caret);
+    const QByteArray eol = m_pCtrl->SendScintilla(S::SCI_GETEOLMODE) == S::SC_EOL_CRLF ? QByteArray("\r\n")
+                           : m_pCtrl->SendScintilla(S::SCI_GETEOLMODE) == S::SC_EOL_CR ? QByteArray("\r")
+                                                                                        : QByteArray("\n");
+    // The place in a line of the control nearest to xInsert.
+    const auto placeIn = [&](int line) {
+        const int end = m_pCtrl->LineEnd(line);
+        int pos = m_pCtrl->LineStart(line), left = x(pos);
+        while (pos < end) {
+            const int next = int(m_pCtrl->SendScintilla(S::SCI_POSITIONAFTER, long(pos)));
+            const int right = x(next);
+            if (2 * xInsert < left + right)
+                return std::pair{pos, left};
+            pos = next;
+            left = right;
+        }
+        return std::pair{end, left};
+    };
+    // A run of lines goes in as one change: the control keeps each change of the step for its
+    // undo, and its store of them, grown by doubling, pauses at each growth.
+    constexpr int kRunLines = 256;
+    const int lineStartX = x(m_pCtrl->LineStart(firstLine));
+    const auto filling = [&](int fromX) { return QByteArray(fromX < xInsert ? (xInsert - fromX + space - 1) / space : 0, ' '); };
+    busy.Phase(g_FormatCount(65094, int(parts.size())), parts.size(), false);
+    const CQuietChanges quiet(m_pCtrl);
+    for (int from = 0; from < parts.size(); from += kRunLines) {
+        const int to = std::min<int>(int(parts.size()), from + kRunLines);
+        const int lines = m_pCtrl->LineCount();
+        const bool inText = firstLine + from < lines;
+        const int runStart = inText ? m_pCtrl->LineStart(firstLine + from) : m_pCtrl->Length();
+        const int runEnd = inText ? m_pCtrl->LineEnd(std::min(firstLine + to, lines) - 1) : m_pCtrl->Length();
+        QByteArray run;
+        for (int i = from; i < to; ++i) {
+            const int line = firstLine + i;
+            const QByteArray& part = parts.at(i);
+            const bool fill = i > 0 && (!part.isEmpty() || i + 1 < parts.size());
+            if (line >= lines) {
+                run += eol;
+                if (fill)
+                    run += filling(lineStartX);
+                run += part;
+                continue;
+            }
+            const int start = m_pCtrl->LineStart(line);
+            if (i > from)
+                run += m_pCtrl->TextRange(m_pCtrl->LineEnd(line - 1), start);
+            const auto [at, atX] = i == 0 ? std::pair{caret, xInsert} : placeIn(line);
+            run += m_pCtrl->TextRange(start, at);
+            if (fill)
+                run += filling(atX);
+            run += part;
+            run += m_pCtrl->TextRange(at, m_pCtrl->LineEnd(line));
+        }
+        m_pCtrl->ReplaceRange(runStart, runEnd, run);
+        busy.StepTo(to);
+    }
+    m_pCtrl->SendScintilla(S::SCI_SETEMPTYSELECTION, long(caret));
+    return true;
+}
+
+void CGCMTextView::PasteShape(const QByteArray& clip, bool rectangular, CBusyProgress& busy)
+{
+    // The control puts the shape in (a column of many lines in runs, the window answering); the
+    // lines it changed are found from the text before and after, without the control's notice of
+    // each single change (each costs the text's length).
     const QByteArray before = m_pCtrl->Utf8();
     const int linesBefore = m_pCtrl->LineCount();
     const int styledEnd = int(m_pCtrl->SendScintilla(S::SCI_GETENDSTYLED));
+    ForgetLastChange();
+    m_redoSteps.clear();
     m_pCtrl->BeginUndoAction();
-    {
+    if (!rectangular || !PasteColumnInRuns(clip, busy)) {
         const CQuietChanges quiet(m_pCtrl);
         m_pCtrl->SendScintilla(S::SCI_PASTE);
     }
@@ -233,6 +318,8 @@ bool CGCMTextView::ReplaceLines(ITextBuffer&, const tagReplacedLines& r)
     const int styledEnd = int(m_pCtrl->SendScintilla(S::SCI_GETENDSTYLED));
     const int blockStart = m_pCtrl->LineStart(r.first), oldEnd = m_pCtrl->LineEnd(r.last);
     busy.Phase(g_FormatCount(65094, changed), changed, false);
+    ForgetLastChange();
+    m_redoSteps.clear();
     m_pCtrl->BeginUndoAction();
     if (lines.size() == r.last - r.first + 1) {
         // Each run of changed lines in place, from the end: the lines between keep their marks,
@@ -326,9 +413,39 @@ void CGCMTextView::UndoOrRedo(unsigned canMessage, unsigned message)
          line = m_pCtrl->SendScintilla(S::SCI_MARKERNEXT, line + 1, bookmarkMask))
         bookmarksBefore.insert(int(line));
     m_bRecording = 0;
+    ForgetLastChange();
     {
-        const CQuietChanges quiet(m_pCtrl);
-        m_pCtrl->SendScintilla(message);
+        // One user step is one step of the control, or two where a rewrite of the line the user
+        // changed was marked as joined to the change (RewriteLine): the undo of the mark goes on
+        // through the change, and the redo of that undo puts both in again. The control tells
+        // the mark as it is undone, and no single change of the text.
+        const CQuietChanges quiet(m_pCtrl, S::SC_MOD_CONTAINER);
+        if (message == S::SCI_UNDO) {
+            if (!m_pCtrl->SendScintilla(S::SCI_CANREDO))
+                m_redoSteps.clear();
+            int steps = 0;
+            do {
+                m_bJoinedStepUndone = false;
+                m_pCtrl->SendScintilla(S::SCI_UNDO);
+                ++steps;
+            } while (m_bJoinedStepUndone && m_pCtrl->SendScintilla(S::SCI_CANUNDO));
+            m_redoSteps.append(steps);
+        } else {
+            // The caret stays on the line the user's change left it on (the line below an Enter),
+            // not on the line its rewrite put in again.
+            const int steps = m_redoSteps.isEmpty() ? 1 : m_redoSteps.takeLast();
+            int caretLine = -1, caretColumn = 0;
+            for (int i = 0; i < steps && m_pCtrl->SendScintilla(S::SCI_CANREDO); ++i) {
+                m_pCtrl->SendScintilla(S::SCI_REDO);
+                if (i == 0) {
+                    caretLine = m_pCtrl->CaretLine();
+                    caretColumn = m_pCtrl->Caret() - m_pCtrl->LineStart(caretLine);
+                }
+            }
+            if (steps > 1 && caretLine >= 0 && caretLine < m_pCtrl->LineCount() && m_pCtrl->CaretLine() != caretLine)
+                m_pCtrl->SendScintilla(S::SCI_SETEMPTYSELECTION,
+                                       std::min(m_pCtrl->LineStart(caretLine) + caretColumn, m_pCtrl->LineEnd(caretLine)));
+        }
     }
     const tagChangedLines changed = g_ChangedLines(before, m_pCtrl->Utf8());
     if (changed.count > 0 && m_pCtrl->LineCount() == linesBefore) {

@@ -1,8 +1,9 @@
 // What the window says of the controller, taken as the user takes it in the shown main window
-// against nxsim as a process: a stop whose answer never came, a RUN the controller does not keep,
+// against nxsim as a process: a stop whose answer never came, a RUN the controller does not keep
+// or does not take,
 // a link changed and a project closed, monitoring while another program reaches the controller,
-// the end of a firmware update, the modules PLC information lists, and a serial link lost
-// halfway through a download.
+// the end of a firmware update and of the other commands that stop the controller for the user,
+// the modules PLC information lists, and a serial link lost halfway through a download.
 #include "config/link/commsettingdlg.h"
 #include "config/sysblock/modlistview.h"
 #include "extlib/gorlen/errorcenter.h"
@@ -11,6 +12,7 @@
 #include "mainframe/downloaddlg.h"
 #include "mainframe/monitorpanes.h"
 #include "mainframe/plcdialogs.h"
+#include "mainframe/plcmodels.h"
 #include "mainframe/plcupdatedlg.h"
 #include "mainframe/progressdlg.h"
 #include "mainframe/tests/showndialog.h"
@@ -21,7 +23,10 @@
 #include "quillet/tests/shownmodals.h"
 #include "quillet/tests/windowfixture.h"
 #include "sim/tests/nxsimprocess.h"
+#include <QCompleter>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QAbstractItemView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -132,6 +137,45 @@ TEST_F(ControllerState, ARunTheControllerDoesNotKeepNamesItsErrorAndTheStatusLin
     EXPECT_TRUE(frametest::CommPageTexts().contains(refusal)) << Page();
     EXPECT_FALSE(frametest::CommPageTexts().contains(g_FormatCommResult(1, g_LoadString(63033)).text)) << Page();
     EXPECT_EQ(RunPane(), g_LoadString(65460));
+    EXPECT_EQ(PlcState(), emGCMStateStop);
+}
+
+// A storage card that an NX40 wrote its program to goes into an NX46, which copies the program
+// from it. PLC → 运行, Yes: the controller does not run a program compiled for another model. The
+// box and the communication page name error 13 and its text; the status line says what the
+// controller reports (stopped, as the program never started), never that it runs.
+TEST_F(ControllerState, ARunOfAProgramCompiledForAnotherModelNamesError13)
+{
+    QTemporaryDir files;
+    const QString card = files.filePath(QStringLiteral("card.img"));
+    LinkToSim("NX40", {QStringLiteral("--card"), card});
+    ASSERT_TRUE(NewProjectIn(1, QStringLiteral("NX40")));
+    Write(Record(emFileIL, emPOUMain), {"LD SM0", "MOV K7 D1", "END"});
+    ASSERT_TRUE(Download());
+    CStorageCardModel toCard;
+    toCard.program = true;
+    ASSERT_TRUE(toCard.Run(CStorageCardModel::emToCard));
+    // The card moves to an NX46 at the same place on the network.
+    const QString port = sim.Output().filter(QStringLiteral("listening tcp")).first().section(u':', -1);
+    sim.Kill();
+    ASSERT_EQ(sim.Start({QStringLiteral("--model"), QStringLiteral("NX46"), QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:") + port,
+                         QStringLiteral("--card"), card},
+                        1)
+                  .size(),
+              1);
+    CStorageCardModel fromCard;
+    fromCard.program = true;
+    ASSERT_TRUE(fromCard.Run(CStorageCardModel::emToPlc)) << fromCard.LastResult();
+
+    CShownPrompts shown;
+    CErrorCenter::Instance()->ClearAllMessage();
+    const QStringList seen = Give(ID_PLC_RUN, &Yes);
+    // Error 13 as the NX46's description names it.
+    const QString refusal = g_FormatString(65462, {g_LoadString(63033), QStringLiteral("13"), QStringLiteral("用户程序版本不兼容")});
+    EXPECT_EQ(seen, (QStringList{g_FormatString(62853, {g_LoadString(63033)}), refusal})) << Said(seen);
+    EXPECT_TRUE(frametest::CommPageTexts().contains(refusal)) << Page();
+    // The program never started: the controller reports itself stopped, with the error.
+    EXPECT_EQ(RunPane(), g_RunStateText(0));
     EXPECT_EQ(PlcState(), emGCMStateStop);
 }
 
@@ -250,6 +294,143 @@ TEST_F(ControllerState, AFirmwareUpdateThatEndsSaysThePlcIsStoppedAndOffersToRun
     EXPECT_EQ(RunPane(), g_RunStateText(0));
     EXPECT_TRUE(frametest::CommPageTexts().contains(g_FormatString(65463, {upgrade}))) << Page();
     EXPECT_EQ(PlcState(), emGCMStateStop);
+}
+
+// The controller runs; a command stops it for the user (the stop confirmed with 确定) and ends
+// without running it again: a firmware update whose transfer fails, one whose package the
+// controller does not confirm after the stop, an FPGA download that succeeds, an executable
+// package download (which stops without a question) cancelled in its progress window. When it has ended, the status line says the
+// PLC is stopped, the communication page says how the command ended, and RUN is offered; No (the
+// default) leaves it stopped.
+TEST_F(ControllerState, ACommandThatStoppedThePlcSaysWhenItEndsThatThePlcIsStoppedAndOffersToRun)
+{
+    ASSERT_NO_FATAL_FAILURE(Downloaded("NX40", {"LD SM0", "MOV K7 D1", "END"}));
+    QTemporaryDir files;
+    const auto update = [&](const char* name, std::uint8_t type) {
+        QByteArray payload(20000, '\x5A');
+        payload[0] = char(300 & 0xFF);
+        payload[1] = char(300 >> 8);
+        const QString path = files.filePath(QString::fromLatin1(name));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(tavrin::MakeUpdateFile(type, 1, payload));
+        return path;
+    };
+    const QString firmware = update("fw300.bin", tavrin::kUpdateFirmware), fpga = update("fpga300.bit", tavrin::kUpdateFPGA);
+    const QString package = files.filePath(QStringLiteral("line.cmf"));
+    P().AnswerFile(package);
+    ASSERT_TRUE(Run(ID_PACKAGE_GENERATE));
+    ASSERT_TRUE(QFileInfo::exists(package));
+
+    const QString upgrade = g_LoadString(63405), fpgaDownload = g_DialogText(QStringLiteral("FPGA下载")),
+                  download = g_LoadString(62925);
+    enum Road { TransferFails, CheckRefused, Done, Cancelled };
+    const struct {
+        const char* what;
+        UINT command;
+        Road road;
+        QString operation;
+        UINT endLine, offer;  // the line on the communication page, the question
+    } cases[] = {
+        {"firmware update, the transfer fails", ID_PLC_FIRMWARE_UPGRADE, TransferFails, upgrade, 65463, 65464},
+        {"firmware update, the package not confirmed", ID_PLC_FIRMWARE_UPGRADE, CheckRefused, upgrade, 64971, 64972},
+        {"FPGA download done", 33133, Done, fpgaDownload, 65463, 65464},
+        {"package download cancelled", ID_PACKAGE_DOWNLOAD, Cancelled, download, 64971, 64972},
+    };
+    CShownPrompts shown;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Give(ID_PLC_RUN, &Yes);
+        ASSERT_EQ(PlcState(), emGCMStateRun);
+        ASSERT_EQ(RunPane(), g_RunStateText(1));
+        CErrorCenter::Instance()->ClearAllMessage();
+        const QString offer = g_FormatString(c.offer, {c.operation});
+        QString paneAtOffer;
+        QStringList linesAtOffer, boxes;
+        // The boxes of the command: the stop confirmed, the faults let go where the command
+        // has met them, the offer to run read and answered No.
+        const auto answer = [&](QWidget& w, int) {
+            auto* box = qobject_cast<QMessageBox*>(&w);
+            if (!box)
+                return;
+            boxes << box->text();
+            if (box->text() == g_LoadString(62590)) {
+                if (c.road == CheckRefused) {
+                    EXPECT_TRUE(sim.CommandAndWait("fault hold-after 2"));  // the stop and its state read pass
+                }
+                QTest::mouseClick(frametest::ButtonByText(*box, g_MessageBoxButtonText(IDOK)), Qt::LeftButton);
+            } else if (box->text() == offer) {
+                paneAtOffer = RunPane();
+                linesAtOffer = frametest::CommPageTexts();
+                EXPECT_EQ(box->defaultButton(), frametest::ButtonByText(*box, g_MessageBoxButtonText(IDNO)));
+                QTest::mouseClick(frametest::ButtonByText(*box, g_MessageBoxButtonText(IDNO)), Qt::LeftButton);
+            } else if (c.road != Done) {
+                EXPECT_TRUE(sim.CommandAndWait("fault clear"));
+                CCommunicater::SetResponseTimeout(kTestAnswerTimeoutMs);
+            }
+        };
+        const auto fill = [](QLineEdit* edit, const QString& text) {
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClicks(edit, text);
+        };
+        if (c.road == TransferFails) {
+            ASSERT_TRUE(sim.CommandAndWait("fault hold-block 2"));
+        }
+        Give(c.command, [&](QWidget& w, int n) {
+            if (auto* dlg = qobject_cast<CUpdateDlgBase*>(&w)) {
+                auto* fw = qobject_cast<CFirmwareDlg*>(dlg);
+                if (fw) {
+                    fw->Model().waits = {0, 0, 0, 0, 0, 50};
+                    ASSERT_TRUE(frametest::ClickButton(*fw, g_DialogText(QStringLiteral("读取PLC信息"))));
+                } else {
+                    static_cast<CFPGADlg*>(dlg)->Model().waits = {0, 0, 0, 0, 0, 50};
+                }
+                fill(dlg->PathEdit(), fw ? firmware : fpga);
+                fill(dlg->CodeEdit(), fw ? fw->Model().Code() : static_cast<CFPGADlg*>(dlg)->Model().Code());
+                // The boxes the button brings up, in a look of their own: this one is busy with
+                // the dialog.
+                WhileShown(
+                    [&] {
+                        if (c.road != Done)
+                            CCommunicater::SetResponseTimeout(kTestSilenceTimeoutMs);
+                        EXPECT_TRUE(frametest::ClickButton(*dlg, g_DialogText(fw ? QStringLiteral("升级") : QStringLiteral("下载"))));
+                        EXPECT_TRUE(testutil::WaitFor([&] { 
+                            QWidget* top = QApplication::activeModalWidget();
+                            return !dlg->Transferring() && (!top || !top->inherits("QMessageBox"));
+                        }, 120000));
+                    },
+                    answer);
+                CCommunicater::SetResponseTimeout(kTestAnswerTimeoutMs);
+                QTest::keyClick(dlg, Qt::Key_Escape);
+                return;
+            }
+            if (qobject_cast<QFileDialog*>(&w)) {
+                auto* edit = w.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                ASSERT_TRUE(edit);
+                fill(edit, package);
+                if (QCompleter* completer = edit->completer(); completer && completer->popup() && completer->popup()->isVisible())
+                    completer->popup()->hide();
+                ASSERT_TRUE(sim.CommandAndWait("fault hold-block 0"));
+                QTest::keyClick(edit, Qt::Key_Return);
+                return;
+            }
+            if (auto* progress = qobject_cast<CProgressDlg*>(&w)) {
+                ASSERT_TRUE(frametest::ClickButton(*progress, g_DialogText(QStringLiteral("取消"))));
+                return;
+            }
+            answer(w, n);
+        });
+        // The package download stops the controller without a question, as it always has.
+        EXPECT_EQ(boxes.contains(g_LoadString(62590)), c.command != ID_PACKAGE_DOWNLOAD) << Said(boxes);
+        EXPECT_EQ(boxes.isEmpty() ? QString() : boxes.last(), offer) << Said(boxes);
+        EXPECT_EQ(paneAtOffer, g_RunStateText(0));
+        EXPECT_TRUE(linesAtOffer.contains(g_FormatString(64970, {c.operation}))) << linesAtOffer.join(u'\n').toStdString();
+        EXPECT_TRUE(linesAtOffer.contains(g_FormatString(c.endLine, {c.operation}))) << linesAtOffer.join(u'\n').toStdString();
+        ASSERT_TRUE(sim.CommandAndWait("fault clear"));
+        EXPECT_EQ(PlcState(), emGCMStateStop);
+        EXPECT_EQ(RunPane(), g_RunStateText(0));
+    }
 }
 
 // Two expansion modules placed in the module list of an NX40 project and downloaded with it:

@@ -2,7 +2,7 @@
 // with the user's keys: the window answers while the lines are judged and put in behind a
 // progress window, and through the undo and the redo of the paste, which bring back each text
 // whole with its verdicts. A paste cancelled while its lines are judged leaves the program as it
-// was. Select all then typing replaces the whole text of the IL and data-block editors, the line
+// was; a column pasted into every line of the program keeps the window answering too. Select all then typing replaces the whole text of the IL and data-block editors, the line
 // being typed included.
 #include "editors/text/dbview.h"
 #include "editors/text/ilview.h"
@@ -342,6 +342,50 @@ TEST_F(LargeILPaste, ARectangularPasteCanBeCancelled)
     Settle();
     ASSERT_TRUE(asked) << "the progress window offered Cancel";
     EXPECT_EQ(ctrl->GetText(), pasted);
+}
+
+// A column copied with Alt+Shift over a program of a hundred thousand lines and pasted at its
+// start: the window answers while the control puts the column in and while the changed lines are
+// judged and marked, every line takes its part of the column, and one Ctrl+Z takes it all back.
+TEST_F(LargeILPaste, ARectangularPasteOfAHundredThousandLinesKeepsTheWindowAnswering)
+{
+    constexpr int kLines = 100000;
+    ASSERT_NO_FATAL_FAILURE(MainProgram());
+    CopyLines(kLines);
+    Keys(Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(ctrl->LineCount(), kLines + 1);
+    const QString pasted = ctrl->GetText();
+    Keys(Qt::Key_Home, Qt::ControlModifier);
+    Keys(Qt::Key_End);
+    for (int i = 0; i < 2; ++i)
+        Keys(Qt::Key_Left, Qt::AltModifier | Qt::ShiftModifier);
+    // The operands' first two characters, down to the last line ("OUT\t\t M999").
+    ctrl->SendScintilla(QsciScintillaBase::SCI_SETRECTANGULARSELECTIONCARET, long(ctrl->LineEnd(kLines - 1) - 4));
+    Settle();
+    ASSERT_TRUE(ctrl->SendScintilla(QsciScintillaBase::SCI_SELECTIONISRECTANGLE));
+    Keys(Qt::Key_C, Qt::ControlModifier);
+    Keys(Qt::Key_Home, Qt::ControlModifier);
+    quillettest::ProgressWatch watch;
+    {
+        const CBusyProgress::CScopedEager eager;
+        EXPECT_EQ(LongPausesDuring([&] {
+                      watch.During([&] { QTest::keyClick(frame->windowHandle(), Qt::Key_V, Qt::ControlModifier); });
+                  }),
+                  0);
+    }
+    Settle();
+    EXPECT_GT(watch.looks, 0) << "the progress window came up";
+    ASSERT_EQ(ctrl->LineCount(), kLines + 1);
+    // Each line starts with its own part of the column, and is marked wrong.
+    EXPECT_EQ(ctrl->LineText(0), QStringLiteral("X0LD\t\t X0"));
+    EXPECT_EQ(ctrl->LineText(1), QStringLiteral("M1OUT\t\t M1"));
+    EXPECT_EQ(ctrl->LineText(kLines - 1), QStringLiteral("M9OUT\t\t M999"));
+    EXPECT_EQ(ctrl->GetLineCheckState(kLines - 1), 2);
+    EXPECT_EQ(ctrl->LineText(kLines), QStringLiteral("END"));
+    EXPECT_TRUE(view->GetDocument()->IsModified());
+    ASSERT_TRUE(testutil::WaitFor([&] { return Undo()->isEnabled(); }));
+    Keys(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(ctrl->GetText(), pasted) << "one undo takes the whole column back";
 }
 
 // A line being typed (no Enter) below the program, select all, and a new line typed: it is all

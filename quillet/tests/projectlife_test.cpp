@@ -1,7 +1,7 @@
 // A project's life across commands and windows, as the user takes it in the shown main window: a
 // model change cancelled at a window's save question changes nothing; New and Upload refuse a
 // project another instance of the program holds open; an upload over a project leaves it byte
-// for byte until the uploaded one is whole; a Save As over another project's folder leaves none
+// for byte until the uploaded one is whole, and byte for byte when it is forbidden or refused; a Save As over another project's folder leaves none
 // of that project's compiled files; a program deleted in the tree leaves the project file with
 // it; two instances keep one list of recent projects.
 #include "app/dialogs/projdialogs.h"
@@ -10,6 +10,8 @@
 #include "editors/ld/lddoc.h"
 #include "editors/ld/ldview.h"
 #include "platform/core/registry.h"
+#include "mainframe/commreport.h"
+#include "mainframe/downloaddlg.h"
 #include "mainframe/progressdlg.h"
 #include "mainframe/tests/showndialog.h"
 #include "mainframe/uploaddlg.h"
@@ -26,6 +28,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidgetItemIterator>
@@ -330,6 +333,101 @@ TEST_F(ProjectLife, AnUploadOverAProjectLeavesItUntilTheUploadedOneIsWhole)
     EXPECT_EQ(Bytes(folder + QStringLiteral("/notes.txt")), QByteArray("the user's own"));
     EXPECT_TRUE(Hidden(folder).isEmpty()) << Hidden(folder).join(u' ').toStdString();
     EXPECT_TRUE(frame->FindChildByDocId(1));
+}
+
+// The controller forbids uploads (禁止 chosen in the download dialog of F8): PLC → 上载 into the
+// folder of the open project, Yes to "replace?", 上载: the refusal is told and every file of the
+// project is byte for byte as it was. The project open again and an upload password set in the
+// controller: 上载, a wrong password typed, the refusal, 关闭: byte for byte again, the project open.
+TEST_F(ProjectLife, AForbiddenOrRefusedUploadLeavesTheProjectItWasToReplaceByteForByte)
+{
+    LinkToSim("NX40");
+    ASSERT_TRUE(NewProjectIn(1));
+    Write(Record(emFileIL, emPOUMain), {"LD X0", "OUT Y0", "END"});
+    {
+        CScopedModalRunner runner([](QDialog& d) {
+            if (auto* dl = qobject_cast<CDownLoadDlg*>(&d)) {
+                dl->show();
+                EXPECT_TRUE(QTest::qWaitForWindowExposed(dl));
+                QRadioButton* forbid = nullptr;
+                for (QRadioButton* r : dl->findChildren<QRadioButton*>())
+                    if (r->text().remove(u'&') == QString(g_LoadString(64977)).remove(u'&'))
+                        forbid = r;
+                if (!forbid) {
+                    ADD_FAILURE() << "no 禁止 in the download dialog";
+                    return int(QDialog::Rejected);
+                }
+                QTest::mouseClick(forbid, Qt::LeftButton);
+                EXPECT_TRUE(forbid->isChecked());
+                EXPECT_TRUE(frametest::ClickButton(*dl, g_DialogText(QStringLiteral("下载"))));
+                return dl->result();
+            }
+            return d.exec();
+        });
+        ASSERT_TRUE(Run(ID_PLC_DOWNLOAD));
+        ASSERT_TRUE(runner.Dialogs().contains(QStringLiteral("CProgressDlg"))) << PageTexts();
+    }
+    const QString project = app->GetProjectPath();
+    const QString folder = QFileInfo(project).absolutePath();
+    projtest::WriteAll(folder + QStringLiteral("/notes.txt"), "the user's own");
+    ASSERT_TRUE(Open(Record(emFileIL, emPOUMain).nID));
+    auto before = FolderFiles(folder);
+    const auto told = [this](const QString& text) {
+        for (const auto& r : (*prompt)->Records())
+            if (r.text.contains(text))
+                return true;
+        return false;
+    };
+
+    Answered answered;
+    FillProjectDialog(QStringLiteral("Line"), folder, answered);
+    (*prompt)->Clear();
+    (*prompt)->Answer(IDYES);  // "Line.tprj already exists, replace?"
+    EXPECT_TRUE(UploadWith([](CUpLoadDlg& d) { EXPECT_TRUE(frametest::ClickButton(d, g_DialogText(QStringLiteral("上载")))); }));
+    EXPECT_TRUE(answered.accepted);
+    const QString forbidden = g_LoadString(IDS_UPLOAD_FORBIDDEN_BY_DOWNLOAD).section(QStringLiteral("%s"), 1).trimmed();
+    EXPECT_TRUE(told(forbidden)) << forbidden.toStdString();
+    EXPECT_TRUE(FolderFiles(folder) == before) << "a forbidden upload changed the project";
+    EXPECT_TRUE(Hidden(folder).isEmpty()) << Hidden(folder).join(u' ').toStdString();
+
+    if (!app->IsProjectOpen()) {
+        ASSERT_TRUE(app->OpenProject(project));
+    }
+    ASSERT_EQ(CCommunicater::SingleCommand(emCmdAllowUpload, 0, emExecuteBlock, emCommandLevelNormal), 1);
+    ASSERT_EQ(CCommunicater::SettingPassword(emCmdSetUploadPsw, QString(), QStringLiteral("2718"), emExecuteBlock, emCommandLevelNormal), 1);
+    g_ClearRememberedPasswords();
+    ASSERT_TRUE(Open(Record(emFileIL, emPOUMain).nID));
+    before = FolderFiles(folder);
+    CScopedModalRunner typed([](QDialog& d) {
+        auto* pw = qobject_cast<CPassWordDlg*>(&d);
+        if (!pw)
+            return d.exec();
+        pw->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(pw));
+        auto* edit = pw->findChild<QLineEdit*>();
+        edit->setFocus();
+        QTest::keyClicks(edit, QStringLiteral("0000"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        return pw->result();
+    });
+    answered = {};
+    FillProjectDialog(QStringLiteral("Line"), folder, answered);
+    (*prompt)->Clear();
+    (*prompt)->Answer(IDYES);
+    EXPECT_TRUE(UploadWith([](CUpLoadDlg& d) {
+        EXPECT_TRUE(frametest::ClickButton(d, g_DialogText(QStringLiteral("上载"))));
+        EXPECT_TRUE(d.isVisible()) << "the refused password leaves the upload dialog open";
+        EXPECT_TRUE(frametest::ClickButton(d, g_DialogText(QStringLiteral("关闭"))));
+    }));
+    prompts.property = nullptr;
+    g_ClearRememberedPasswords();
+    EXPECT_TRUE(answered.accepted);
+    EXPECT_EQ(typed.Dialogs().filter(QStringLiteral("CPassWordDlg")).size(), 1) << typed.Dialogs().join(u' ').toStdString();
+    const std::vector<UINT> ids = (*prompt)->Ids();
+    EXPECT_NE(std::find(ids.begin(), ids.end(), 62758u), ids.end()) << "the wrong password is refused";
+    EXPECT_TRUE(FolderFiles(folder) == before) << "a refused upload changed the project";
+    EXPECT_TRUE(Hidden(folder).isEmpty()) << Hidden(folder).join(u' ').toStdString();
+    ASSERT_EQ(app->GetProjectPath(), project);
 }
 
 // File → 工程另存为 onto the file of another, compiled project: one question "replace?" (the

@@ -7,6 +7,7 @@
 #include "platform/chart/chartctrl.h"
 #include "platform/chart/chartserie.h"
 #include "platform/chart/samplingaxes.h"
+#include "platform/core/paths.h"
 #include "platform/core/prompt.h"
 #include "platform/core/registry.h"
 #include "platform/core/strings.h"
@@ -14,6 +15,7 @@
 #include "platform/testing/testutil.h"
 #include "platform/widgets/flexgrid.h"
 #include "platform/widgets/modalrunner.h"
+#include "platform/widgets/qtprompt.h"
 #include "resources/quillet_strings.h"
 #include "sim/tests/nxsimprocess.h"
 #include "tools/corvel/corveldialogs.h"
@@ -25,6 +27,8 @@
 #include "tools/monitorcore/tests/monitorwindowfixture.h"
 #include <QApplication>
 #include <QColorDialog>
+#include <QDialogButtonBox>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QTimer>
 #include <QFileInfo>
@@ -34,6 +38,8 @@
 #include <QTemporaryDir>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QWindow>
 #include <QPushButton>
 #include <QResource>
 #include <QScreen>
@@ -157,6 +163,50 @@ TEST_F(CorvelFixture, ButtonsAndGridDriveTheModel)
     EXPECT_EQ(dlg.DivisionEdit()->text(), "1000");
     EXPECT_TRUE(dlg.isVisible()) << "Enter applies the division width and keeps the window";
     EXPECT_EQ(runner.Dialogs(), QStringList{"CElemSelectDlg"});
+}
+
+// A trigger value that is not a number is refused where it was typed: the dialog stays open on it
+// and names it, and the number typed next is the one the trigger keeps.
+TEST_F(CorvelFixture, ATriggerValueIsKeptAsTypedOrRefusedInItsDialog)
+{
+    CCorvelDlg dlg(*app, link);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    CSequenceModel& m = dlg.Model();
+    m.AddChannel(tagOscilloElem{"D100", 0, emGCMDataInt, 0});
+    bool stayedOpen = false;
+    QString refusal;
+    CScopedModalRunner runner([&](QDialog& d) {
+        if (!qobject_cast<CTriggerSettingDlg*>(&d))
+            return int(QDialog::Rejected);
+        d.show();
+        if (!QTest::qWaitForWindowExposed(&d))
+            return int(QDialog::Rejected);
+        auto* enable = d.findChild<QCheckBox*>();
+        auto* edit = d.findChild<QLineEdit*>();
+        auto* ok = d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+        enable->setFocus();
+        if (!enable->isChecked())
+            QTest::keyClick(enable, Qt::Key_Space);
+        const auto typeAndConfirm = [&](const char* text) {
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClicks(edit, QString::fromLatin1(text));
+            QTest::mouseClick(ok, Qt::LeftButton);
+        };
+        typeAndConfirm("12abc");
+        stayedOpen = d.isVisible() && d.result() != QDialog::Accepted;
+        if (!prompt->Records().empty())
+            refusal = prompt->Records().back().text;
+        typeAndConfirm("1.5");
+        return d.result();
+    });
+    QTest::mouseClick(dlg.Button(1004), Qt::LeftButton);
+    EXPECT_EQ(runner.Dialogs(), QStringList{"CTriggerSettingDlg"});
+    EXPECT_TRUE(stayedOpen) << "12abc is no trigger value";
+    EXPECT_TRUE(refusal.contains(QLatin1String("12abc"))) << refusal.toStdString();
+    EXPECT_EQ(m.m_trigger.enabled, 1);
+    EXPECT_EQ(m.m_trigger.value, 1.5);
 }
 
 // The toolkit's own dialogs speak the program's language: the colour dialog a channel's colour
@@ -686,6 +736,203 @@ TEST_F(CorvelFixture, AStoppedMonitorLetsGoOfTheSerialPort)
         EXPECT_FALSE(m.m_writeFailed) << m.m_writeStatus.toStdString();
         EXPECT_FALSE(g_SerialPortHeld(path)) << "the write let go of the port";
         EXPECT_TRUE(prompt->Ids().empty());
+        dlg.reject();
+    }
+    CCommunicater::CloseCPPSerialPort();
+    CCommunicater::Destroy();
+    sim.Kill();
+}
+
+// The element write sends what was typed, in the type it is written as, or refuses it naming the
+// value: "ON" for an output switches it on, and 70000 typed for an INT register leaves the
+// register alone, with no word from the controller needed to say why.
+TEST_F(CorvelFixture, AWrittenValueReachesTheControllerWholeOrNotAtAll)
+{
+    CNxSimProcess sim;
+    QString path;
+    for (const QString& line : sim.Start({"--model", "NX40", "--pty"}, 1))
+        if (line.startsWith("listening pty "))
+            path = line.mid(14);
+    ASSERT_FALSE(path.isEmpty());
+    {
+        CTavrinOscilloLink library;
+        CCorvelDlg dlg(*app, library);
+        dlg.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+        QApplication::processEvents();  // the settings file's deferred load (there is none)
+        CSequenceModel& m = dlg.Model();
+        m.m_interface = emInterfaceSerial;
+        m.m_serialInfo.nPort = 0;
+        m.m_device = path;
+        m.ApplyLink(true);
+        CCommunicater::SetResponseTimeout(kTestAnswerTimeoutMs);
+        QGroupBox* group = nullptr;
+        for (QGroupBox* g : dlg.findChildren<QGroupBox*>())
+            if (g->title() == "Element Write")
+                group = g;
+        ASSERT_TRUE(group);
+        const QList<QLineEdit*> edits = group->findChildren<QLineEdit*>();
+        ASSERT_EQ(edits.size(), 2);
+        const QList<QComboBox*> types = group->findChildren<QComboBox*>();
+        ASSERT_EQ(types.size(), 1);
+        ASSERT_EQ(types[0]->currentText(), QStringLiteral("INT"));
+        const auto write = [&](const char* address, const char* value) {
+            for (auto [edit, text] : {std::pair{edits[0], address}, std::pair{edits[1], value}}) {
+                edit->setFocus();
+                edit->selectAll();
+                QTest::keyClicks(edit, QString::fromLatin1(text));
+            }
+            QTest::mouseClick(dlg.Button(1003), Qt::LeftButton);
+        };
+        write("Y0", "ON");
+        EXPECT_FALSE(m.m_writeFailed) << m.m_writeStatus.toStdString();
+        write("D10", "70000");
+        EXPECT_TRUE(m.m_writeFailed);
+        EXPECT_TRUE(m.m_writeStatus.contains(QLatin1String("70000"))) << m.m_writeStatus.toStdString();
+        EXPECT_TRUE(prompt->Ids().empty()) << "a refused value is said beside the field, not sent";
+
+        // What the controller holds, sampled.
+        m.AddChannel(tagOscilloElem{"Y0", 0, emGCMDataBool, 0});
+        m.AddChannel(tagOscilloElem{"D10", 0, emGCMDataInt, 0});
+        QTest::mouseClick(dlg.Button(1007), Qt::LeftButton);
+        ASSERT_TRUE(m.IsRunning()) << (prompt->Records().empty() ? std::string() : prompt->Records().back().text.toStdString());
+        ASSERT_TRUE(testutil::WaitFor([&] { return m.Serie(0)->GetPointsCount() > 3 && m.Serie(1)->GetPointsCount() > 3; }, 60000));
+        QTest::mouseClick(dlg.Button(1007), Qt::LeftButton);
+        double x = 0, y0 = -1, d10 = -1;
+        ASSERT_TRUE(m.Serie(0)->GetLastPoint(&x, &y0));
+        ASSERT_TRUE(m.Serie(1)->GetLastPoint(&x, &d10));
+        EXPECT_EQ(y0, 1.0) << "Y0 is on";
+        EXPECT_EQ(d10, 0.0) << "D10 was left alone";
+        dlg.reject();
+    }
+    CCommunicater::CloseCPPSerialPort();
+    CCommunicater::Destroy();
+    sim.Kill();
+}
+
+// Started by the environment for a project of an NX46, the channel dialog offers the NX46's
+// elements: no W, the counters C0 to C255. C256 typed into it is refused in one box naming the
+// address field, what was typed and the range, and the dialog stays open on the address.
+TEST_F(CorvelFixture, StartedForAnNx46TheChannelDialogOffersItsElementsOnly)
+{
+    g_SetProgramFolder(g_TestBinDir());
+    // The program's own boxes, shown.
+    std::unique_ptr<IPromptService> scripted = g_SetPromptService(std::make_unique<CQtPromptService>());
+    const QStringList arguments{QStringLiteral("1"), QString::fromLatin1(kEnvironmentLinkArgument),
+                                QString::fromLatin1(kEnvironmentProcessArgument) + QString::number(QCoreApplication::applicationPid()),
+                                QString::fromLatin1(kEnvironmentModelArgument) + QStringLiteral("NX46")};
+    QStringList offered, boxes;
+    bool stayedOpen = false, addressSelected = false;
+    int channelsAfter = -1;
+    const auto pass = [&](CMonitorApp& a) {
+        CCorvelDlg dlg(a, link);
+        int step = 0;
+        QTimer driver;
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (!w || !w->isVisible() || !w->windowHandle() || !w->windowHandle()->isExposed())
+                return;
+            auto* channel = qobject_cast<CElemSelectDlg*>(w);
+            if (w == &dlg && step == 0) {
+                step = 1;
+                // From the event loop: the dialogs it opens run their own loops.
+                QTimer::singleShot(0, &dlg, [&] { QTest::mouseClick(dlg.Button(1008), Qt::LeftButton); });
+            } else if (channel && step == 1) {
+                step = 2;
+                for (int i = 0; i < channel->KindList()->count(); ++i)
+                    offered << channel->KindList()->itemText(i);
+                QTimer::singleShot(0, channel, [channel] {
+                    channel->KindList()->setFocus();
+                    QTest::keyClicks(channel->KindList(), "C");
+                    QTest::keyClick(channel->KindList(), Qt::Key_Tab);
+                    QWidget* address = QApplication::focusWidget();
+                    QTest::keyClick(address, Qt::Key_A, Qt::ControlModifier);
+                    QTest::keyClicks(address, "256");
+                    QTest::keyClick(address, Qt::Key_Return);
+                });
+            } else if (auto* box = qobject_cast<QMessageBox*>(w); box && step == 2) {
+                step = 3;
+                boxes << box->text();
+                QTest::keyClick(box, Qt::Key_Return);
+            } else if (channel && step == 3) {
+                step = 4;
+                stayedOpen = true;
+                addressSelected = channel->focusWidget() == channel->AddressEdit() && channel->AddressEdit()->selectedText() == "256";
+                QTest::keyClick(channel, Qt::Key_Escape);
+            } else if (w == &dlg && step == 4) {
+                step = 5;
+                channelsAfter = int(dlg.Model().m_channels.size());
+                dlg.reject();
+            }
+        });
+        driver.start(20);
+        // Whatever stands open after a minute is closed as the program's end closes it.
+        QTimer::singleShot(60000, &dlg, [&a] { a.End(); });
+        g_RunModal(dlg);
+        dlg.Model().SaveAtClose();
+    };
+    CMonitorApp::FromArguments({"corvel", "monitor", "quillet"}, arguments, dir.path() + "/", 2052)->Run(pass);
+    g_SetPromptService(std::move(scripted));
+    CRegistry::DeleteKeyTree(CRegistry::ResourceKey());
+    EXPECT_TRUE(offered.contains("C(0~255)")) << offered.join(' ').toStdString();
+    EXPECT_TRUE(offered.contains("R(0~32767)")) << offered.join(' ').toStdString();
+    EXPECT_FALSE(offered.contains("W(0~32767)")) << offered.join(' ').toStdString();
+    EXPECT_FALSE(offered.contains("C(0~263)")) << offered.join(' ').toStdString();
+    ASSERT_EQ(boxes.size(), 1) << "C256 refused in one box";
+    EXPECT_TRUE(boxes[0].startsWith("Address")) << boxes[0].toStdString();
+    EXPECT_TRUE(boxes[0].contains("C256 is not within C0 to C255")) << boxes[0].toStdString();
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_TRUE(addressSelected) << "the dialog stays on the address typed";
+    EXPECT_EQ(channelsAfter, 0) << "nothing was added";
+}
+
+// Started by hand, the monitor learns the model from the controller when sampling starts: the
+// channel dialog offers every model's elements before, an NX46's after.
+TEST_F(CorvelFixture, StartedByHandItOffersTheElementsOfTheControllerItSampled)
+{
+    g_SetProgramFolder(g_TestBinDir());
+    CNxSimProcess sim;
+    QString path;
+    for (const QString& line : sim.Start({"--model", "NX46", "--pty"}, 1))
+        if (line.startsWith("listening pty "))
+            path = line.mid(14);
+    ASSERT_FALSE(path.isEmpty());
+    {
+        CTavrinOscilloLink library;
+        CCorvelDlg dlg(*app, library);
+        dlg.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+        QApplication::processEvents();
+        CSequenceModel& m = dlg.Model();
+        const auto offered = [&] {
+            QStringList kinds;
+            CScopedModalRunner runner([&](QDialog& d) {
+                if (auto* channel = qobject_cast<CElemSelectDlg*>(&d))
+                    for (int i = 0; i < channel->KindList()->count(); ++i)
+                        kinds << channel->KindList()->itemText(i);
+                return int(QDialog::Rejected);
+            });
+            QTest::mouseClick(dlg.Button(1008), Qt::LeftButton);
+            return kinds;
+        };
+        EXPECT_TRUE(offered().contains("W(0~32767)")) << "the model is not known yet";
+        m.AddChannel(tagOscilloElem{"D0", 0, emGCMDataInt, 0});
+        m.m_interface = emInterfaceSerial;
+        m.m_serialInfo.nPort = 0;
+        m.m_device = path;
+        m.ApplyLink(true);
+        CCommunicater::SetResponseTimeout(kTestAnswerTimeoutMs);
+        QTest::mouseClick(dlg.Button(1007), Qt::LeftButton);
+        ASSERT_TRUE(m.IsRunning()) << (prompt->Records().empty() ? std::string() : prompt->Records().back().text.toStdString());
+        QTest::mouseClick(dlg.Button(1007), Qt::LeftButton);
+        ASSERT_FALSE(m.IsRunning());
+        EXPECT_EQ(m.ControllerModel(), "NX46");
+        const QStringList after = offered();
+        EXPECT_FALSE(after.contains("W(0~32767)")) << after.join(' ').toStdString();
+        EXPECT_TRUE(after.contains("C(0~255)")) << after.join(' ').toStdString();
+        // Another link may lead to another controller.
+        m.ApplyLink(true);
+        EXPECT_TRUE(m.ControllerModel().isEmpty());
         dlg.reject();
     }
     CCommunicater::CloseCPPSerialPort();
