@@ -35,6 +35,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStatusBar>
 #include <QTimer>
@@ -101,6 +102,14 @@ CMainFrame::CMainFrame() : m_pMonitBuffer(std::make_unique<CMonitElemBuffer>()),
     m_pModem = std::make_unique<CFrameModem>(*this);
 
     connect(m_pMdiArea, &CMdiTabGroups::activeChanged, this, &CMainFrame::OnActiveChildChanged);
+    // Each step of Ctrl+Tab lands in the document's program view, wherever the keys were (a
+    // pane, the variable pane above the program), also when the document is the only one.
+    connect(m_pMdiArea, &CMdiTabGroups::walked, this, [this](QMdiSubWindow* w) {
+        if (QApplication::activeWindow() != this)
+            activateWindow();  // from a floating pane
+        if (auto* child = qobject_cast<CChildFrame*>(w))
+            child->ActivateProgramView();
+    });
     connect(m_pMdiArea, &CMdiTabGroups::tabMenuRequested, this, [this](QMdiSubWindow*, const QPoint& at) { ShowTabMenu(at, false); });
     connect(m_pMdiArea, &CMdiTabGroups::tabDropped, this, [this](QMdiSubWindow*, const QPoint& at) { ShowTabMenu(at, true); });
     if (CStrovikApp* app = AfxGetApp()) {
@@ -209,6 +218,8 @@ void CMainFrame::CreatePanes()
     m_panes[ID_VIEW_OUTPUTBAR] = output;
     CErrorCenter::Instance()->SetOutputWnd(output->GetSafeHwnd());
 
+    project->installEventFilter(this);
+    output->installEventFilter(this);
     for (auto& [id, dock] : m_panes) {
         dock->setObjectName(QStringLiteral("Pane-%1").arg(id));
         dock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
@@ -252,6 +263,17 @@ QStringList CMainFrame::ToolBarIds() const
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* e)
 {
+    // Escape in the project tree or the output pane (where no label edit, drag or cell edit of
+    // theirs takes it) hands the keys back to the document in front.
+    if (e->type() == QEvent::KeyPress && (watched == GetPane(ID_VIEW_WORKSPACEBAR) || watched == GetPane(ID_VIEW_OUTPUTBAR))) {
+        const auto* key = static_cast<QKeyEvent*>(e);
+        if (key->key() == Qt::Key_Escape && !(key->modifiers() & ~Qt::KeypadModifier) && GetActiveChild()) {
+            if (!isActiveWindow())
+                activateWindow();  // from a floating pane
+            FocusActiveChild();
+            return true;
+        }
+    }
     if (e->type() == QEvent::MouseButtonPress && watched == GetStatusPane(ID_INDICATOR_FAULT) && GetStatusPane(ID_INDICATOR_FAULT)->isEnabled())
         m_router.Route(ID_INDICATOR_FAULT);
     if (auto* bar = qobject_cast<QToolBar*>(watched); bar && DropOnToolBar(bar, e))

@@ -481,6 +481,12 @@ private:
     void CancelCompileJob();
     void OnActiveChildChanged(QMdiSubWindow* w);
     void ToggleBar(UINT id);
+    // The project pane's and the output pane's command (menu item, toolbar button, shortcut): a
+    // hidden pane shows with the keys in it, a shown one takes the keys, and one that has them
+    // hides and hands them back to the document in front.
+    void ReachPane(UINT id);
+    // The widget of a pane that takes its keys (the tree, the output page in front).
+    QWidget* PaneKeyWidget(UINT id) const;
     // Window → 窗口管理: the list of the open windows, to activate, save or close them.
     void OnWindowManager();
     void UpdateMenuForActiveChild();

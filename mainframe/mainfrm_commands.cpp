@@ -8,7 +8,10 @@
 #include "app/dialogs/windowsdlg.h"
 #include "app/lvtpane.h"
 #include "app/mdidocbase.h"
+#include "app/panes/outputbar.h"
+#include "app/panes/projecttreeview.h"
 #include "app/panes/smallcontrols.h"
+#include "app/panes/workspacebar.h"
 #include "app/strovikapp.h"
 #include "extlib/gorlen/resourcecenter.h"
 #include "mainframe/compilecmds.h"
@@ -30,6 +33,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QToolBar>
 
 namespace {
@@ -307,6 +311,40 @@ void CMainFrame::ToggleBar(UINT id)
         pane->setVisible(pane->isHidden());
 }
 
+QWidget* CMainFrame::PaneKeyWidget(UINT id) const
+{
+    QDockWidget* pane = GetPane(id);
+    if (auto* project = qobject_cast<CWorkspaceBar*>(pane))
+        return project->GetView();
+    if (auto* output = qobject_cast<COutputBar*>(pane))
+        if (QTabWidget* pages = output->GetTabWnd(); pages && pages->currentWidget())
+            return CChildFrame::KeyWidget(pages->currentWidget());
+    return pane ? pane->widget() : nullptr;
+}
+
+void CMainFrame::ReachPane(UINT id)
+{
+    QDockWidget* pane = GetPane(id);
+    if (!pane)
+        return;
+    // The window's focus widget, also while another application has the keys.
+    QWidget* keys = pane->window()->focusWidget();
+    if (!pane->isHidden() && keys && pane->isAncestorOf(keys)) {
+        const bool floating = pane->isFloating();
+        pane->hide();
+        if (floating)
+            activateWindow();
+        FocusActiveChild();
+        return;
+    }
+    pane->show();
+    pane->raise();  // in front of the panes it shares a tabbed dock with
+    if (pane->isFloating())
+        pane->activateWindow();
+    if (QWidget* target = PaneKeyWidget(id))
+        target->setFocus(Qt::ShortcutFocusReason);
+}
+
 void CMainFrame::ReportNotAvailable(UINT id)
 {
     g_ReportNotAvailable(g_LoadString(id).section(u'\n', -1));
@@ -340,7 +378,9 @@ void CMainFrame::RegisterCommands()
     OnCommand(ID_PROJECT_IMPORT, withApp([](CStrovikApp* a) { a->ImportProject(); }));
     OnCommand(ID_APP_EXIT, [this] { close(); });
     // View
-    for (UINT id : {ID_VIEW_INSTRUCTIONBAR, ID_VIEW_WORKSPACEBAR, ID_VIEW_OUTPUTBAR, ID_VIEW_TOOLBAR, ID_VIEW_BOOKMARK_TOOLBAR, ID_VIEW_COMPILE_TOOLBAR, ID_VIEW_PLC_TOOLBAR, ID_VIEW_LD_TOOLBAR, ID_VIEW_SFC_TOOLBAR, ID_VIEW_ZOOM_TOOLBAR})
+    for (UINT id : {ID_VIEW_WORKSPACEBAR, ID_VIEW_OUTPUTBAR})
+        OnCommand(id, [this, id] { ReachPane(id); });
+    for (UINT id : {ID_VIEW_INSTRUCTIONBAR, ID_VIEW_TOOLBAR, ID_VIEW_BOOKMARK_TOOLBAR, ID_VIEW_COMPILE_TOOLBAR, ID_VIEW_PLC_TOOLBAR, ID_VIEW_LD_TOOLBAR, ID_VIEW_SFC_TOOLBAR, ID_VIEW_ZOOM_TOOLBAR})
         OnCommand(id, [this, id] { ToggleBar(id); });
     OnCommandRange(ID_VIEW_USER_TOOLBAR_FIRST, ID_VIEW_USER_TOOLBAR_LAST, [this](UINT id) { ToggleBar(id); });
     OnCommand(ID_VIEW_CUSTOMIZE, [this] { OnCustomize(); });

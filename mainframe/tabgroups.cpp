@@ -1,13 +1,31 @@
 #include "mainframe/tabgroups.h"
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
+#include <QShortcut>
 #include <QSplitter>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <functional>
+
+namespace {
+// Hands every event of the application to a function before its receiver gets it.
+class CEventWatch : public QObject {
+public:
+    CEventWatch(std::function<bool(QObject*, QEvent*)> fn, QObject* parent) : QObject(parent), m_fn(std::move(fn)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override { return m_fn(watched, e); }
+
+private:
+    std::function<bool(QObject*, QEvent*)> m_fn;
+};
+}  // namespace
 
 CMdiTabGroups::CMdiTabGroups(QWidget* parent) : QWidget(parent)
 {
@@ -18,6 +36,20 @@ CMdiTabGroups::CMdiTabGroups(QWidget* parent) : QWidget(parent)
     m_pSplitter->setChildrenCollapsible(false);
     layout->addWidget(m_pSplitter);
     MakeGroup(0);
+    // Ctrl+Tab walks into the past, Ctrl+Shift+Tab back (the key comes as Backtab, with or
+    // without Shift as the platform reports it); the keys of this window only, docked and floating
+    // panes included.
+    const std::pair<QKeySequence, bool> walkKeys[] = {{QKeySequence(Qt::CTRL | Qt::Key_Tab), true},
+                                                      {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), false},
+                                                      {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), false},
+                                                      {QKeySequence(Qt::CTRL | Qt::Key_Backtab), false}};
+    for (const auto& [keys, forward] : walkKeys) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, forward = forward] { WalkStep(forward); });
+    }
+    m_pWalkKeys = new CEventWatch([this](QObject* watched, QEvent* e) { return WatchWalkKeys(watched, e); }, &m_listening);
+    qApp->installEventFilter(m_pWalkKeys);
 }
 
 QMdiArea* CMdiTabGroups::MakeGroup(int index)
@@ -132,9 +164,10 @@ void CMdiTabGroups::OnActivated(QMdiArea* area, QMdiSubWindow* w)
         return;
     // A group losing its last window (or the frame losing the focus) reports no window; the
     // window activated last in another group stays the active one.
-    if (w)
+    if (w) {
         m_pActive = w;
-    else if (auto* active = qobject_cast<QMdiSubWindow*>(m_pActive.data()); active && active->mdiArea() == area && active->isHidden())
+        m_useOrder.Used(w);
+    } else if (auto* active = qobject_cast<QMdiSubWindow*>(m_pActive.data()); active && active->mdiArea() == area && active->isHidden())
         m_pActive = nullptr;
     if (w) {
         m_pReported = w;
@@ -147,6 +180,85 @@ void CMdiTabGroups::OnActivated(QMdiArea* area, QMdiSubWindow* w)
         Notify();
         PruneEmptyGroups();
     });
+}
+
+QList<QObject*> CMdiTabGroups::OpenWindows() const
+{
+    // A closed window stays in its area, hidden, until it is deleted.
+    QList<QObject*> open;
+    for (QMdiSubWindow* w : subWindowList())
+        if (!w->isHidden())
+            open << w;
+    return open;
+}
+
+QList<QMdiSubWindow*> CMdiTabGroups::UseOrder() const
+{
+    QList<QMdiSubWindow*> out;
+    for (QObject* w : m_useOrder.Order(OpenWindows()))
+        out << static_cast<QMdiSubWindow*>(w);
+    // The window in front leads also where it came there without an activation (the one left).
+    if (QMdiSubWindow* active = activeSubWindow(); active && !m_useOrder.Walking() && out.indexOf(active) > 0) {
+        out.removeAll(active);
+        out.prepend(active);
+    }
+    return out;
+}
+
+QMdiSubWindow* CMdiTabGroups::WalkStep(bool forward)
+{
+    auto* w = static_cast<QMdiSubWindow*>(m_useOrder.Step(OpenWindows(), activeSubWindow(), forward));
+    if (w) {
+        setActiveSubWindow(w);
+        emit walked(w);
+    }
+    return w;
+}
+
+void CMdiTabGroups::EndWalk() { m_useOrder.End(activeSubWindow()); }
+
+bool CMdiTabGroups::WatchWalkKeys(QObject* watched, QEvent* e)
+{
+    switch (e->type()) {
+    case QEvent::ShortcutOverride: {
+        // A widget of this window that keeps Tab for itself (the ladder, a grid) does not keep
+        // Ctrl+Tab: the walk's shortcut takes it. Only the pages of a pane outside the documents
+        // (the output pane's) turn with it, as before.
+        auto* key = static_cast<QKeyEvent*>(e);
+        auto* w = qobject_cast<QWidget*>(watched);
+        if ((key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab) || !(key->modifiers() & Qt::ControlModifier) ||
+            (key->modifiers() & (Qt::AltModifier | Qt::MetaModifier)) || !w || QApplication::activeModalWidget() ||
+            QApplication::activePopupWidget())
+            break;
+        QWidget* top = w->window();
+        const bool floatingPane = top->windowType() == Qt::Tool && top->parentWidget() && top->parentWidget()->window() == window();
+        if (top != window() && !floatingPane)
+            break;
+        if (!isAncestorOf(w))
+            for (QWidget* p = w; p && p != top; p = p->parentWidget())
+                if (qobject_cast<QTabWidget*>(p)) {
+                    e->accept();
+                    return true;
+                }
+        return true;
+    }
+    case QEvent::KeyRelease:
+        // Ctrl let go ends the walk where it stands.
+        if (m_useOrder.Walking() && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Control)
+            EndWalk();
+        break;
+    case QEvent::KeyPress:
+        // A key without Ctrl: its release went elsewhere (another application had the keys).
+        if (m_useOrder.Walking() && !(static_cast<QKeyEvent*>(e)->modifiers() & Qt::ControlModifier))
+            EndWalk();
+        break;
+    case QEvent::ApplicationDeactivate:
+        if (m_useOrder.Walking())
+            EndWalk();
+        break;
+    default: break;
+    }
+    return false;
 }
 
 void CMdiTabGroups::Notify()

@@ -3,6 +3,9 @@
 // area. A document window is moved into a new group below or beside its own (the groups of one
 // area all stand in one direction), or into the next or previous group; a group left without a
 // window goes. The window the user activated last, in whichever group, is the active one.
+// Ctrl+Tab and Ctrl+Shift+Tab walk every window of every group in the order of their use while
+// Ctrl is held (CUseOrder); the toolkit's own Ctrl+Tab of each group never sees the keys.
+#include "mainframe/useorder.h"
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
@@ -46,6 +49,15 @@ public:
     bool MoveToNext(QMdiSubWindow* w);
     bool MoveToPrevious(QMdiSubWindow* w);
 
+    // The windows, the one used last first.
+    QList<QMdiSubWindow*> UseOrder() const;
+    // A step of the walk (Ctrl+Tab forward, into the past; Ctrl+Shift+Tab back): the window it
+    // brings to the front, null when none is open. EndWalk (Ctrl let go) puts the window in front
+    // first in the order of use.
+    QMdiSubWindow* WalkStep(bool forward);
+    void EndWalk();
+    bool IsWalking() const { return m_useOrder.Walking(); }
+
 signals:
     // The active window changed (null: no window is left in any group).
     void activeChanged(QMdiSubWindow* w);
@@ -53,6 +65,8 @@ signals:
     void tabMenuRequested(QMdiSubWindow* w, const QPoint& globalPos);
     // A tab dragged off its tab bar and let go over the document area.
     void tabDropped(QMdiSubWindow* w, const QPoint& globalPos);
+    // A step of the walk brought the window to the front (also the only one, again).
+    void walked(QMdiSubWindow* w);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
@@ -65,6 +79,9 @@ private:
     // Tells activeChanged when the active window is another than told last.
     void Notify();
     QMdiSubWindow* WindowAtTab(QTabBar* bar, int index) const;
+    QList<QObject*> OpenWindows() const;
+    // The walk's keys, seen before any widget of the application gets them.
+    bool WatchWalkKeys(QObject* watched, QEvent* e);
 
     QSplitter* m_pSplitter = nullptr;
     // What the groups and windows send is taken while this lives. It goes before the groups and
@@ -72,6 +89,8 @@ private:
     // being whole), so nothing they send on the way reaches either.
     QObject m_listening;
     QPointer<QObject> m_pActive;  // the window activated last
+    CUseOrder m_useOrder;
+    QObject* m_pWalkKeys = nullptr;  // watches the application's events for the walk
     const QMdiSubWindow* m_pReported = nullptr;  // what activeChanged told last (compared only)
     bool m_bMoving = false;
     // The tab pressed on a tab bar, for a drop outside of it.

@@ -16,11 +16,13 @@
 #include <QFileInfo>
 #include <QProcess>
 
-tagToolLaunch g_ToolLaunch(UINT id, const QString& programFolder, bool chinese)
+tagToolLaunch g_ToolLaunch(UINT id, const QString& programFolder, bool chinese, const QString& model)
 {
     // The monitors end with this program: they watch its process.
-    const QStringList monitor{chinese ? QStringLiteral("0") : QStringLiteral("1"), QString::fromLatin1(kEnvironmentLinkArgument),
-                              QString::fromLatin1(kEnvironmentProcessArgument) + QString::number(QCoreApplication::applicationPid())};
+    QStringList monitor{chinese ? QStringLiteral("0") : QStringLiteral("1"), QString::fromLatin1(kEnvironmentLinkArgument),
+                        QString::fromLatin1(kEnvironmentProcessArgument) + QString::number(QCoreApplication::applicationPid())};
+    if (!model.isEmpty())
+        monitor << QString::fromLatin1(kEnvironmentModelArgument) + model;
     switch (id) {
     case ID_TOOLS_TIMING_MONITOR: return {programFolder + QStringLiteral("/corvel"), monitor};
     case ID_TOOLS_TRAJECTORY_MONITOR: return {programFolder + QStringLiteral("/dravin"), monitor};
@@ -65,7 +67,11 @@ void CMainFrame::OnStartTool(UINT id)
         // Nothing flows back from the programs: they run on their own.
         return QProcess::startDetached(p, a, folder);
     });
-    g_StartTool(g_ToolLaunch(id, folder, chinese), start);
+    // The monitors offer the elements of the open project's model; without a project they ask
+    // the controller.
+    const compilerecord::tagProjectNow project = ProjectNow();
+    const QString model = project.folder.isEmpty() ? QString() : project.model;
+    g_StartTool(g_ToolLaunch(id, folder, chinese, model), start);
 }
 
 void CMainFrame::SetToolStarter(const QString& folder, std::function<bool(const QString&, const QStringList&)> start)

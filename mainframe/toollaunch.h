@@ -14,8 +14,9 @@ struct tagToolLaunch {
 
 // The sampling monitor and the axis path monitor get the interface language ("0" Chinese, "1"
 // otherwise), are told to take the environment's link from the settings store and are given
-// this process's id, with which they end; the power-supply calculator gets nothing.
-tagToolLaunch g_ToolLaunch(UINT id, const QString& programFolder, bool chinese);
+// this process's id, with which they end, and the controller model of the open project (none
+// without one); the power-supply calculator gets nothing.
+tagToolLaunch g_ToolLaunch(UINT id, const QString& programFolder, bool chinese, const QString& model = QString());
 
 // Starts the program without a shell. A missing file says 62800 with its path, a start that
 // fails says so; both return false.

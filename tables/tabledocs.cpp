@@ -1,5 +1,6 @@
 #include "tables/tabledocs.h"
 #include "app/appservices.h"
+#include "app/childframe.h"
 #include "app/framesvc.h"
 #include "app/panes/panemenus.h"
 #include "app/project/programlocals.h"
@@ -20,6 +21,7 @@
 #include "tables/tableids.h"
 #include <QAction>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -334,10 +336,39 @@ void CLVTView::Activate()
     m_pRules->SetOnlineModify(Env().IsOnlineModify() ? 1 : 0);
 }
 
+namespace {
+// No cell stands before the cursor: Shift+Tab would leave the grid.
+bool AtFirstCell(const CFlexGridModel& g)
+{
+    if (g.Rows() <= g.FixedRows() || g.Cols() <= g.FixedCols())
+        return true;
+    if (g.Row() > g.FixedRows())
+        return false;
+    for (int c = g.FixedCols(); c < g.Col(); ++c)
+        if (!g.ColHidden(c) && g.ColWidth(c) != 0)
+            return false;
+    return true;
+}
+}  // namespace
+
 bool CLVTView::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_pGrid && event->type() == QEvent::FocusIn)
         Activate();
+    // The keys go back to the program below: Escape (an open cell edit takes it first, as its
+    // cancel) and Shift+Tab from the first cell, the way Tab came in.
+    if (watched == m_pGrid && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+        const CFlexGridModel& g = m_pGrid->Grid();
+        if (plain && !g.IsEditing() && (key->key() == Qt::Key_Escape || (key->key() == Qt::Key_Backtab && AtFirstCell(g)))) {
+            for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+                if (auto* child = qobject_cast<CChildFrame*>(w)) {
+                    child->ActivateProgramView();
+                    return true;
+                }
+        }
+    }
     return CTableView::eventFilter(watched, event);
 }
 

@@ -40,3 +40,7 @@ inline constexpr char kEnvironmentLinkArgument[] = "--environment-link";
 // The argument, followed by the environment's process id, with which the environment starts a
 // monitor program that is to end when the environment ends.
 inline constexpr char kEnvironmentProcessArgument[] = "--environment-pid=";
+// The argument, followed by a controller model's name ("NX46"), with which the environment starts
+// a monitor program for the model of the open project: its channel dialogs offer that model's
+// elements and ranges.
+inline constexpr char kEnvironmentModelArgument[] = "--model=";

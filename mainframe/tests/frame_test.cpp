@@ -384,9 +384,12 @@ TEST_F(FrameFixture, FrameCommandsOfTheToolsAndViewMenus)
     // Every command of the frame's table is built: none says it is not available.
     for (const tagFrameCommand& c : g_FrameCommandTable())
         EXPECT_NE(c.owner, ECmdOwner::NotBuilt) << c.id;
-    // Toggling a toolbar and a pane.
+    // Toggling a toolbar; the output pane's command first gives it the keys, then hides it.
     ASSERT_TRUE(frame->Router().Route(33016));
     EXPECT_FALSE(frame->GetToolBar(33016)->isHidden());
+    ASSERT_TRUE(frame->Router().Route(32804));
+    EXPECT_FALSE(frame->GetPane(32804)->isHidden());
+    EXPECT_TRUE(frame->focusWidget() && frame->GetPane(32804)->isAncestorOf(frame->focusWidget()));
     ASSERT_TRUE(frame->Router().Route(32804));
     EXPECT_TRUE(frame->GetPane(32804)->isHidden());
     frame->ShowOutputBar(true);

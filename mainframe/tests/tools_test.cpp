@@ -79,6 +79,24 @@ TEST_F(ToolsFixture, TheMonitorsAndTheCalculatorStartWithTheirArguments)
     EXPECT_TRUE((*prompt)->Records()[0].text.contains(programs.filePath(QStringLiteral("brevo"))));
 }
 
+// With a project open the monitors are told its controller model, so that their channel dialogs
+// offer that model's elements (without one, above, they are told none and ask the controller).
+TEST_F(ToolsFixture, TheMonitorsAreToldTheOpenProjectsModel)
+{
+    Start(1033);
+    for (const char* name : {"corvel", "dravin"})
+        Place(QString::fromLatin1(name));
+    nextModel = QStringLiteral("NX46");
+    ASSERT_TRUE(NewProject());
+    for (UINT id : {UINT(ID_TOOLS_TIMING_MONITOR), UINT(ID_TOOLS_TRAJECTORY_MONITOR)}) {
+        started.clear();
+        ASSERT_TRUE(frame->Router().Route(id)) << id;
+        ASSERT_EQ(started.size(), 1) << id;
+        EXPECT_EQ(started[0].second, (QStringList{QStringLiteral("1"), kEnvironmentLinkArgument, EnvironmentProcess(),
+                                                  QString::fromLatin1(kEnvironmentModelArgument) + QStringLiteral("NX46")}));
+    }
+}
+
 TEST_F(ToolsFixture, AChineseInterfaceSaysZeroAndAMissingProgramIsNamed)
 {
     Start(2052);

@@ -193,7 +193,7 @@ void CCorvelDlg::OnChannel()
 {
     if (m_model->IsRunning() || !m_model->CanAddChannel())
         return;
-    CElemSelectDlg dlg(CElemSelectModel::emCorvel, true, this);
+    CElemSelectDlg dlg(CElemSelectModel::emCorvel, true, this, m_model->ChannelKinds(g_CorvelElemKinds()));
     dlg.Model().m_elem.nColor = m_model->NextChannelColour();
     dlg.Open();
     if (g_RunModal(dlg) == QDialog::Accepted)
@@ -240,7 +240,7 @@ void CCorvelDlg::OnGridClick(int row, int col)
         if (c.isValid())
             m_model->SetChannelColour(i, g_RefFromColor(c));
     } else if (col == 12 && !m_model->IsRunning()) {
-        CElemSelectDlg dlg(CElemSelectModel::emCorvel, false, this);
+        CElemSelectDlg dlg(CElemSelectModel::emCorvel, false, this, m_model->ChannelKinds(g_CorvelElemKinds()));
         dlg.Model().m_elem = m_model->m_channels[i];
         dlg.Open();
         if (g_RunModal(dlg) == QDialog::Accepted)

@@ -173,7 +173,7 @@ void CDravinDlg::OnGridClick(int row, int col)
     const int i = row - 1;
     if (i < 0 || i > 2 || col != 5 || m_model->IsRunning())
         return;
-    CElemSelectDlg dlg(CElemSelectModel::emDravin, false, this);
+    CElemSelectDlg dlg(CElemSelectModel::emDravin, false, this, m_model->ChannelKinds(g_DravinElemKinds()));
     dlg.Model().m_elem = m_model->m_channels[size_t(i)];
     dlg.Open();
     if (g_RunModal(dlg) == QDialog::Accepted)

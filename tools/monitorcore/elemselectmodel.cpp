@@ -1,10 +1,13 @@
 #include "tools/monitorcore/elemselectmodel.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
+#include <utility>
 
-CElemSelectModel::CElemSelectModel(Variant variant, bool addMode)
-    : m_variant(variant), m_add(addMode), m_kinds(variant == emCorvel ? &g_CorvelElemKinds() : &g_DravinElemKinds())
+CElemSelectModel::CElemSelectModel(Variant variant, bool addMode, std::vector<tagElemKind> kinds)
+    : m_variant(variant), m_add(addMode), m_kinds(std::move(kinds))
 {
+    if (m_kinds.empty())
+        m_kinds = variant == emCorvel ? g_CorvelElemKinds() : g_DravinElemKinds();
     if (variant == emCorvel)
         m_elem = tagOscilloElem{QStringLiteral("X0"), 0, emGCMDataBool, g_Rgb(255, 255, 255)};
     else
@@ -15,7 +18,7 @@ CElemSelectModel::CElemSelectModel(Variant variant, bool addMode)
 QStringList CElemSelectModel::KindTexts() const
 {
     QStringList out;
-    for (const tagElemKind& k : *m_kinds)
+    for (const tagElemKind& k : m_kinds)
         out << g_ElemKindText(k);
     out << g_LoadString(m_variant == emCorvel ? 163 : 137);
     return out;
@@ -43,9 +46,10 @@ void CElemSelectModel::Open()
         m_item = std::max(0, g_AxisItemIndex(m_elem.nAxisItem));
         m_kind = AxisKind();
     } else {
+        // A channel of a kind the model does not have opens on the first kind.
         m_kind = -1;
-        for (int k = 0; k < int(m_kinds->size()); ++k)
-            if (g_ElemKindText((*m_kinds)[size_t(k)]).startsWith(group)) {
+        for (int k = 0; k < int(m_kinds.size()); ++k)
+            if (m_kinds[size_t(k)].group == group) {
                 m_kind = k;
                 break;
             }
@@ -71,7 +75,7 @@ void CElemSelectModel::RebuildTypes()
         m_type = 0;
         return;
     }
-    m_types = (*m_kinds)[size_t(m_kind)].types;
+    m_types = m_kinds[size_t(m_kind)].types;
     m_type = 0;
     for (int i = 0; i < m_types.size(); ++i)
         if (!remembered.isEmpty() && m_types[i].startsWith(remembered)) {
@@ -101,7 +105,7 @@ bool CElemSelectModel::OnOK()
         m_elem.nDataType = item.type;
         return true;
     }
-    const tagElemKind& kind = (*m_kinds)[size_t(m_kind)];
+    const tagElemKind& kind = m_kinds[size_t(m_kind)];
     // The leading digits of the base, as far as they go (an X address stops at 8 or 9).
     long long n = 0;
     for (QChar c : m_address) {
@@ -113,7 +117,12 @@ bool CElemSelectModel::OnOK()
             break;
     }
     if (n > kind.largest) {
-        AfxMessageBox(m_variant == emCorvel ? 164 : 138, MB_ICONEXCLAMATION);
+        const UINT id = m_variant == emCorvel ? 164 : 138;
+        const int base = kind.octal ? 8 : 10;
+        const QString range = g_DialogText(QStringLiteral("%1 不在 %2~%3 之内。"))
+                                  .arg(kind.group + m_address, kind.group + QStringLiteral("0"), kind.group + QString::number(kind.largest, base));
+        AfxMessageBox(g_FieldMessage(g_DialogText(QStringLiteral("元件地址：")), g_LoadString(id).trimmed() + u'\n' + range),
+                      MB_ICONEXCLAMATION, id);
         return false;
     }
     const QString text = m_types.value(m_type);

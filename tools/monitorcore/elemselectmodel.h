@@ -1,7 +1,8 @@
 #pragma once
 // The channel dialog of the monitor programs without widgets: which element kind, address, axis
 // and item a channel samples, the data types offered and the checks of OK. Corvel offers bit
-// and word areas with colours; Dravin word areas only, without BOOL and without a colour.
+// and word areas with colours; Dravin word areas only, without BOOL and without a colour. The
+// kinds and their ranges are the controller model's (g_ModelElemKinds).
 #include "extlib/tavrin/communicater.h"
 #include "platform/core/wintypes.h"
 #include "tools/monitorcore/monitorkit.h"
@@ -10,7 +11,8 @@
 class CElemSelectModel {
 public:
     enum Variant { emCorvel, emDravin };
-    CElemSelectModel(Variant variant, bool addMode);
+    // kinds: the element kinds offered, in list order; empty: the program's kinds.
+    CElemSelectModel(Variant variant, bool addMode, std::vector<tagElemKind> kinds = {});
 
     // The channel edited (the caller sets it before Open); the result of OK.
     tagOscilloElem m_elem;
@@ -23,8 +25,8 @@ public:
     QStringList m_types;     // the data-type list
     int m_type = 0;          // its selection
 
-    const std::vector<tagElemKind>& Kinds() const { return *m_kinds; }
-    int AxisKind() const { return int(m_kinds->size()); }
+    const std::vector<tagElemKind>& Kinds() const { return m_kinds; }
+    int AxisKind() const { return int(m_kinds.size()); }
     // The kind list's texts; the last one is the axis items' (string 163 or 137).
     QStringList KindTexts() const;
     UINT CaptionId() const;
@@ -34,8 +36,9 @@ public:
     void Open();
     void OnKindChange(int kind);
     void OnItemChange(int item);
-    // False with the range message when the address is beyond the kind's range (the dialog
-    // stays open and selects the address); true with m_elem set otherwise.
+    // False with the range message, naming the address field, the address and the kind's range,
+    // when the address is beyond it (the dialog stays open and selects the address); true with
+    // m_elem set otherwise.
     bool OnOK();
 
 private:
@@ -43,5 +46,5 @@ private:
 
     Variant m_variant;
     bool m_add;
-    const std::vector<tagElemKind>* m_kinds;
+    std::vector<tagElemKind> m_kinds;
 };

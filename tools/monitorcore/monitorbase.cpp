@@ -3,6 +3,7 @@
 #include "extlib/gorlen/csvdatamanager.h"
 #include "platform/core/prompt.h"
 #include "tools/monitorcore/monitorfile.h"
+#include "tools/monitorcore/modelelems.h"
 #include "tools/monitorcore/monitorkit.h"
 #include "platform/core/strings.h"
 #include <QDir>
@@ -35,6 +36,11 @@ unsigned CMonitorModelBase::ClampPeriod(long long typed)
 
 void CMonitorModelBase::ApplyLink(bool withInterface)
 {
+    // Another link may lead to another controller: its model is asked again.
+    if (m_modelLearned) {
+        m_controllerModel.clear();
+        m_modelLearned = false;
+    }
     if (withInterface)
         m_osc.SetInterface(EnumInterfaceType(m_interface));
     m_osc.SetProtocol(EnumProtocalType(m_protocol));
@@ -67,6 +73,14 @@ void CMonitorModelBase::OnRun()
         return;
     }
     BeforeStart();
+    // Started on its own, the monitor learns the model from the controller it samples.
+    if (m_controllerModel.isEmpty()) {
+        int code = 0;
+        if (m_osc.ReadModelCode(&code) == 1) {
+            m_controllerModel = g_ModelNameOfCode(code);
+            m_modelLearned = !m_controllerModel.isEmpty();
+        }
+    }
     const auto r = m_engine.Start(channels, m_period, m_interface);
     if (r != CSamplingEngine::emStarted) {
         // The cause is read from the link before it goes.
@@ -77,6 +91,11 @@ void CMonitorModelBase::OnRun()
     ShowGrantedPeriod();
     m_running = true;
     Notify(&IMonitorView::RunStateChanged);
+}
+
+std::vector<tagElemKind> CMonitorModelBase::ChannelKinds(const std::vector<tagElemKind>& programKinds) const
+{
+    return g_ModelElemKinds(programKinds, m_controllerModel);
 }
 
 void CMonitorModelBase::ShowGrantedPeriod()

@@ -6,6 +6,7 @@
 #include "config/link/linksetup.h"
 #include "extlib/gorlen/commtypes.h"
 #include "platform/core/messages.h"
+#include "tools/monitorcore/monitorkit.h"
 #include "tools/monitorcore/samplingengine.h"
 #include <QString>
 #include <QVector>
@@ -82,6 +83,18 @@ public:
 
     bool m_maximized = false;
 
+    // The controller model the channels are chosen for ("NX46"): the one the environment named at
+    // the start, else the one the controller reported when sampling started; empty while unknown.
+    void SetControllerModel(const QString& model)
+    {
+        m_controllerModel = model;
+        m_modelLearned = false;
+    }
+    const QString& ControllerModel() const { return m_controllerModel; }
+    // The element kinds the channel dialog offers: of the program's kinds, the model's (every
+    // installed model's while the model is unknown).
+    std::vector<tagElemKind> ChannelKinds(const std::vector<tagElemKind>& programKinds) const;
+
     // "Export Data" and "Import Data" with their dialogs and messages: a path whose last four
     // characters are "data" (exact case) is the binary form, any other CSV. A refused file is
     // named with its cause: the file itself (not a regular file, a link loop, too large, ...)
@@ -141,4 +154,6 @@ protected:
     // Why the last import of a file was refused for what it holds (set by the file forms).
     QString m_fileRefusal;
     std::optional<tagLinkSetup> m_startLink;
+    QString m_controllerModel;
+    bool m_modelLearned = false;  // reported by the controller (forgotten with a new link)
 };

@@ -73,15 +73,20 @@ std::unique_ptr<CMonitorApp> CMonitorApp::FromArguments(const QStringList& deliv
     QStringList language = arguments;
     const bool environmentLink = language.removeAll(QString::fromLatin1(kEnvironmentLinkArgument)) > 0;
     const QString processPrefix = QString::fromLatin1(kEnvironmentProcessArgument);
+    const QString modelPrefix = QString::fromLatin1(kEnvironmentModelArgument);
     qint64 environment = 0;
+    QString model;
     for (qsizetype i = language.size() - 1; i >= 0; --i)
         if (language[i].startsWith(processPrefix)) {
             environment = language.takeAt(i).mid(processPrefix.size()).toLongLong();
+        } else if (language[i].startsWith(modelPrefix)) {
+            model = language.takeAt(i).mid(modelPrefix.size()).trimmed();
         }
     auto app = std::make_unique<CMonitorApp>(deliverables, language.join(u' '), userFolder, systemLanguage);
     if (environmentLink)
         app->HandLink(g_ReadStoredLinkSettings());
     app->m_environment = environment > 0 ? environment : 0;
+    app->m_model = model;
     return app;
 }
 

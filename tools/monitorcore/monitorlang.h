@@ -61,8 +61,8 @@ public:
     ~CMonitorApp();
     // The application of a program started with these arguments: the language text (read as
     // g_ChooseUiLanguage reads it) and, when the environment started it, the argument that hands
-    // it the environment's link as the settings store holds it now and the one that names the
-    // environment's process.
+    // it the environment's link as the settings store holds it now, the one that names the
+    // environment's process and the one that names the open project's controller model.
     static std::unique_ptr<CMonitorApp> FromArguments(const QStringList& deliverables, const QStringList& arguments,
                                                       const QString& userFolder, int systemLanguage);
     QString LanguageFile() const { return m_userFolder + QStringLiteral("Language.cfg"); }
@@ -84,6 +84,9 @@ public:
     std::optional<tagLinkSetup> TakeHandedLink() { return std::exchange(m_handedLink, std::nullopt); }
     // The environment that started the program (0: started by hand); the program ends with it.
     qint64 EnvironmentProcess() const { return m_environment; }
+    // The controller model the environment named ("NX46"); empty when started by hand or
+    // without an open project.
+    const QString& ControllerModel() const { return m_model; }
     // Ends the program as the user's close would: every open window of the pass is closed
     // (dialogs first, then the main window, which saves its settings) and no pass follows.
     void End();
@@ -99,6 +102,7 @@ private:
     bool m_restart = true;
     bool m_ending = false;
     qint64 m_environment = 0;
+    QString m_model;
     std::unique_ptr<QTimer> m_endTimer;  // closes the open windows while the program ends
     std::optional<tagLinkSetup> m_handedLink;
     std::unique_ptr<QTranslator> m_toolkitTranslation;

@@ -23,3 +23,12 @@ void CTavrinOscilloLink::SetSerialDevice(int port, const QString& device) { CCom
 int CTavrinOscilloLink::OpenError(QString* target) { return CCommunicater::LastOpenError(target); }
 
 void CTavrinOscilloLink::CloseLink() { CCommunicater::CloseCPPSerialPort(); }
+
+long CTavrinOscilloLink::ReadModelCode(int* code)
+{
+    tagGCMInfo info;
+    const long r = CCommunicater::GetGCMInfo(&info, emExecuteBlock, emCommandLevelNormal);
+    if (r == 1)
+        *code = info.wModelCode;
+    return r;
+}

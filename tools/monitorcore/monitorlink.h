@@ -24,6 +24,9 @@ public:
     virtual int OpenError(QString* target) { (void)target; return 0; }
     // Lets go of the link (a serial port is free for other programs); the next call opens it again.
     virtual void CloseLink() {}
+    // The model code of the controller from its information answer (90 for an NX46); 1 =
+    // answered, anything else: no answer (the link's result), 0 when the link cannot ask.
+    virtual long ReadModelCode(int* code) { (void)code; return 0; }
 };
 
 // The communication library.
@@ -38,4 +41,5 @@ public:
     void SetSerialDevice(int port, const QString& device) override;
     int OpenError(QString* target) override;
     void CloseLink() override;
+    long ReadModelCode(int* code) override;
 };

@@ -28,6 +28,8 @@
 #include <QVBoxLayout>
 #include <cmath>
 #include <numbers>
+#include <utility>
+#include <vector>
 
 QPixmap g_GridPicture(EGridPicture picture, qreal dpr)
 {
@@ -84,8 +86,8 @@ QPixmap g_ColourSwatch(const QColor& colour, qreal dpr)
 
 // ---- the channel dialog ------------------------------------------------------------------------
 
-CElemSelectDlg::CElemSelectDlg(CElemSelectModel::Variant variant, bool addMode, QWidget* parent)
-    : QDialog(parent), m_model(variant, addMode)
+CElemSelectDlg::CElemSelectDlg(CElemSelectModel::Variant variant, bool addMode, QWidget* parent, std::vector<tagElemKind> kinds)
+    : QDialog(parent), m_model(variant, addMode, std::move(kinds))
 {
     setWindowTitle(g_LoadString(m_model.CaptionId()));
     auto* form = new QFormLayout;

@@ -22,7 +22,8 @@ QPixmap g_ColourSwatch(const QColor& colour, qreal devicePixelRatio);
 class CElemSelectDlg : public QDialog {
     Q_OBJECT
 public:
-    CElemSelectDlg(CElemSelectModel::Variant variant, bool addMode, QWidget* parent = nullptr);
+    // kinds: the element kinds offered (the controller model's); empty: the program's kinds.
+    CElemSelectDlg(CElemSelectModel::Variant variant, bool addMode, QWidget* parent = nullptr, std::vector<tagElemKind> kinds = {});
     CElemSelectModel& Model() { return m_model; }
     // Fills the controls from the model's channel (after the caller set it).
     void Open();

@@ -44,6 +44,7 @@ void CMonitorWindow::Adopt(std::unique_ptr<CMonitorModelBase> model)
 {
     m_base = std::move(model);
     m_base->SetView(this);
+    m_base->SetControllerModel(m_app.ControllerModel());
     if (const std::optional<tagLinkSetup> link = m_app.TakeHandedLink())
         m_base->HandStartLink(*link);
 }

@@ -7,6 +7,7 @@
 #include "platform/chart/chartctrl.h"
 #include "platform/chart/chartserie.h"
 #include "platform/chart/samplingaxes.h"
+#include "platform/core/paths.h"
 #include "platform/core/prompt.h"
 #include "platform/core/registry.h"
 #include "platform/core/strings.h"
@@ -14,6 +15,7 @@
 #include "platform/testing/testutil.h"
 #include "platform/widgets/flexgrid.h"
 #include "platform/widgets/modalrunner.h"
+#include "platform/widgets/qtprompt.h"
 #include "resources/quillet_strings.h"
 #include "sim/tests/nxsimprocess.h"
 #include "tools/corvel/corveldialogs.h"
@@ -34,6 +36,8 @@
 #include <QTemporaryDir>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QWindow>
 #include <QPushButton>
 #include <QResource>
 #include <QScreen>
@@ -686,6 +690,136 @@ TEST_F(CorvelFixture, AStoppedMonitorLetsGoOfTheSerialPort)
         EXPECT_FALSE(m.m_writeFailed) << m.m_writeStatus.toStdString();
         EXPECT_FALSE(g_SerialPortHeld(path)) << "the write let go of the port";
         EXPECT_TRUE(prompt->Ids().empty());
+        dlg.reject();
+    }
+    CCommunicater::CloseCPPSerialPort();
+    CCommunicater::Destroy();
+    sim.Kill();
+}
+
+// Started by the environment for a project of an NX46, the channel dialog offers the NX46's
+// elements: no W, the counters C0 to C255. C256 typed into it is refused in one box naming the
+// address field, what was typed and the range, and the dialog stays open on the address.
+TEST_F(CorvelFixture, StartedForAnNx46TheChannelDialogOffersItsElementsOnly)
+{
+    g_SetProgramFolder(g_TestBinDir());
+    // The program's own boxes, shown.
+    std::unique_ptr<IPromptService> scripted = g_SetPromptService(std::make_unique<CQtPromptService>());
+    const QStringList arguments{QStringLiteral("1"), QString::fromLatin1(kEnvironmentLinkArgument),
+                                QString::fromLatin1(kEnvironmentProcessArgument) + QString::number(QCoreApplication::applicationPid()),
+                                QString::fromLatin1(kEnvironmentModelArgument) + QStringLiteral("NX46")};
+    QStringList offered, boxes;
+    bool stayedOpen = false, addressSelected = false;
+    int channelsAfter = -1;
+    const auto pass = [&](CMonitorApp& a) {
+        CCorvelDlg dlg(a, link);
+        int step = 0;
+        QTimer driver;
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (!w || !w->isVisible() || !w->windowHandle() || !w->windowHandle()->isExposed())
+                return;
+            auto* channel = qobject_cast<CElemSelectDlg*>(w);
+            if (w == &dlg && step == 0) {
+                step = 1;
+                // From the event loop: the dialogs it opens run their own loops.
+                QTimer::singleShot(0, &dlg, [&] { QTest::mouseClick(dlg.Button(1008), Qt::LeftButton); });
+            } else if (channel && step == 1) {
+                step = 2;
+                for (int i = 0; i < channel->KindList()->count(); ++i)
+                    offered << channel->KindList()->itemText(i);
+                QTimer::singleShot(0, channel, [channel] {
+                    channel->KindList()->setFocus();
+                    QTest::keyClicks(channel->KindList(), "C");
+                    QTest::keyClick(channel->KindList(), Qt::Key_Tab);
+                    QWidget* address = QApplication::focusWidget();
+                    QTest::keyClick(address, Qt::Key_A, Qt::ControlModifier);
+                    QTest::keyClicks(address, "256");
+                    QTest::keyClick(address, Qt::Key_Return);
+                });
+            } else if (auto* box = qobject_cast<QMessageBox*>(w); box && step == 2) {
+                step = 3;
+                boxes << box->text();
+                QTest::keyClick(box, Qt::Key_Return);
+            } else if (channel && step == 3) {
+                step = 4;
+                stayedOpen = true;
+                addressSelected = channel->focusWidget() == channel->AddressEdit() && channel->AddressEdit()->selectedText() == "256";
+                QTest::keyClick(channel, Qt::Key_Escape);
+            } else if (w == &dlg && step == 4) {
+                step = 5;
+                channelsAfter = int(dlg.Model().m_channels.size());
+                dlg.reject();
+            }
+        });
+        driver.start(20);
+        // Whatever stands open after a minute is closed as the program's end closes it.
+        QTimer::singleShot(60000, &dlg, [&a] { a.End(); });
+        g_RunModal(dlg);
+        dlg.Model().SaveAtClose();
+    };
+    CMonitorApp::FromArguments({"corvel", "monitor", "quillet"}, arguments, dir.path() + "/", 2052)->Run(pass);
+    g_SetPromptService(std::move(scripted));
+    CRegistry::DeleteKeyTree(CRegistry::ResourceKey());
+    EXPECT_TRUE(offered.contains("C(0~255)")) << offered.join(' ').toStdString();
+    EXPECT_TRUE(offered.contains("R(0~32767)")) << offered.join(' ').toStdString();
+    EXPECT_FALSE(offered.contains("W(0~32767)")) << offered.join(' ').toStdString();
+    EXPECT_FALSE(offered.contains("C(0~263)")) << offered.join(' ').toStdString();
+    ASSERT_EQ(boxes.size(), 1) << "C256 refused in one box";
+    EXPECT_TRUE(boxes[0].startsWith("Address")) << boxes[0].toStdString();
+    EXPECT_TRUE(boxes[0].contains("C256 is not within C0 to C255")) << boxes[0].toStdString();
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_TRUE(addressSelected) << "the dialog stays on the address typed";
+    EXPECT_EQ(channelsAfter, 0) << "nothing was added";
+}
+
+// Started by hand, the monitor learns the model from the controller when sampling starts: the
+// channel dialog offers every model's elements before, an NX46's after.
+TEST_F(CorvelFixture, StartedByHandItOffersTheElementsOfTheControllerItSampled)
+{
+    g_SetProgramFolder(g_TestBinDir());
+    CNxSimProcess sim;
+    QString path;
+    for (const QString& line : sim.Start({"--model", "NX46", "--pty"}, 1))
+        if (line.startsWith("listening pty "))
+            path = line.mid(14);
+    ASSERT_FALSE(path.isEmpty());
+    {
+        CTavrinOscilloLink library;
+        CCorvelDlg dlg(*app, library);
+        dlg.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+        QApplication::processEvents();
+        CSequenceModel& m = dlg.Model();
+        const auto offered = [&] {
+            QStringList kinds;
+            CScopedModalRunner runner([&](QDialog& d) {
+                if (auto* channel = qobject_cast<CElemSelectDlg*>(&d))
+                    for (int i = 0; i < channel->KindList()->count(); ++i)
+                        kinds << channel->KindList()->itemText(i);
+                return int(QDialog::Rejected);
+            });
+            QTest::mouseClick(dlg.Button(1008), Qt::LeftButton);
+            return kinds;
+        };
+        EXPECT_TRUE(offered().contains("W(0~32767)")) << "the model is not known yet";
+        m.AddChannel(tagOscilloElem{"D0", 0, emGCMDataInt, 0});
+        m.m_interface = emInterfaceSerial;
+        m.m_serialInfo.nPort = 0;
+        m.m_device = path;
+        m.ApplyLink(true);
+        CCommunicater::SetResponseTimeout(kTestAnswerTimeoutMs);
+        QTest::mouseClick(dlg.Button(1007), Qt::LeftButton);
+        ASSERT_TRUE(m.IsRunning()) << (prompt->Records().empty() ? std::string() : prompt->Records().back().text.toStdString());
+        QTest::mouseClick(dlg.Button(1007), Qt::LeftButton);
+        ASSERT_FALSE(m.IsRunning());
+        EXPECT_EQ(m.ControllerModel(), "NX46");
+        const QStringList after = offered();
+        EXPECT_FALSE(after.contains("W(0~32767)")) << after.join(' ').toStdString();
+        EXPECT_TRUE(after.contains("C(0~255)")) << after.join(' ').toStdString();
+        // Another link may lead to another controller.
+        m.ApplyLink(true);
+        EXPECT_TRUE(m.ControllerModel().isEmpty());
         dlg.reject();
     }
     CCommunicater::CloseCPPSerialPort();

@@ -3,7 +3,11 @@
 #include "platform/core/prompt.h"
 #include "tools/monitorcore/elemselectmodel.h"
 #include "tools/monitorcore/elemwrite.h"
+#include "tools/monitorcore/modelelems.h"
+#include "tools/monitorcore/monitorlang.h"
 #include "tools/monitorcore/monitorkit.h"
+#include "platform/core/paths.h"
+#include "platform/testing/testpaths.h"
 #include "platform/testing/testutil.h"
 #include <cmath>
 #include <cstring>
@@ -134,6 +138,95 @@ TEST(MonitorRules, ChannelDialogChecksAddressesAndTypes)
     EXPECT_EQ(again.m_item, 10);
     for (const tagElemKind& k : g_DravinElemKinds())
         EXPECT_FALSE(k.types.contains("BOOL"));
+}
+
+// The channel dialog offers the element kinds of the controller's model with the model's ranges,
+// as the installed model descriptions give them; without a known model every model's.
+TEST(MonitorRules, TheChannelKindsAreTheModelsOwn)
+{
+    g_SetProgramFolder(g_TestBinDir());
+    const QStringList large{"X(0~777)", "Y(0~777)", "M(0~10239)", "S(0~4095)", "SM(0~1023)", "C(0~255)",
+                            "T(0~511)", "D(0~7999)", "SD(0~1023)", "R(0~32767)"};
+    const QStringList small{"X(0~177)", "Y(0~177)", "M(0~2047)", "S(0~1023)", "SM(0~511)", "C(0~255)",
+                            "T(0~255)", "D(0~7999)", "SD(0~511)"};
+    const struct {
+        const char* model;
+        QStringList corvel;
+        QStringList dravin;
+    } cases[] = {
+        {"NX46", large, {"C(0~255)", "T(0~511)", "D(0~7999)", "SD(0~1023)", "R(0~32767)"}},
+        {"NX40", large, {"C(0~255)", "T(0~511)", "D(0~7999)", "SD(0~1023)", "R(0~32767)"}},
+        {"NX60", large + QStringList{"W(0~32767)"}, {"C(0~255)", "T(0~511)", "D(0~7999)", "SD(0~1023)", "R(0~32767)", "W(0~32767)"}},
+        {"NX24", small, {"C(0~255)", "T(0~255)", "D(0~7999)", "SD(0~511)"}},
+        {"nx20", small, {"C(0~255)", "T(0~255)", "D(0~7999)", "SD(0~511)"}},
+        // Unknown: what any installed model has.
+        {"", large + QStringList{"W(0~32767)"}, {"C(0~255)", "T(0~511)", "D(0~7999)", "SD(0~1023)", "R(0~32767)", "W(0~32767)"}},
+        {"NX99", large + QStringList{"W(0~32767)"}, {"C(0~255)", "T(0~511)", "D(0~7999)", "SD(0~1023)", "R(0~32767)", "W(0~32767)"}},
+    };
+    const auto texts = [](const std::vector<tagElemKind>& kinds) {
+        QStringList out;
+        for (const tagElemKind& k : kinds)
+            out << g_ElemKindText(k);
+        return out;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.model);
+        const QString model = QString::fromLatin1(c.model);
+        const std::vector<tagElemKind> corvel = g_ModelElemKinds(g_CorvelElemKinds(), model);
+        EXPECT_EQ(texts(corvel), c.corvel);
+        EXPECT_EQ(texts(g_ModelElemKinds(g_DravinElemKinds(), model)), c.dravin);
+        // The data types are the program's; the letters of X and Y count in octal.
+        for (const tagElemKind& k : corvel) {
+            EXPECT_EQ(k.octal, k.group == "X" || k.group == "Y") << k.group.toStdString();
+            for (const tagElemKind& p : g_CorvelElemKinds()) {
+                if (p.group == k.group) {
+                    EXPECT_EQ(k.types, p.types) << k.group.toStdString();
+                }
+            }
+        }
+    }
+    EXPECT_EQ(g_ModelNameOfCode(90), "NX46");
+    EXPECT_EQ(g_ModelNameOfCode(100), "NX60");
+    EXPECT_EQ(g_ModelNameOfCode(7), "");
+
+    // The dialog of an NX46 takes the last counter and refuses one past it, naming the address
+    // field, what was typed and the range; an X address past an NX24's inputs alike.
+    const struct {
+        const char* model;
+        const char* group;
+        const char* address;
+        const char* refusal;  // empty: taken
+    } limits[] = {
+        {"NX46", "C", "255", ""},       {"NX46", "C", "256", "C256 is not within C0 to C255."},
+        {"NX46", "C", "263", "C263 is not within C0 to C255."},
+        {"NX24", "X", "177", ""},       {"NX24", "X", "200", "X200 is not within X0 to X177."},
+        {"NX60", "W", "32767", ""},     {"NX24", "T", "256", "T256 is not within T0 to T255."},
+    };
+    g_InitMonitorResources();
+    g_SetStringLanguage(QStringList{"corvel", "monitor"}, 1033);
+    for (const auto& l : limits) {
+        SCOPED_TRACE(std::string(l.model) + l.group + l.address);
+        CScopedScriptedPrompt prompt;
+        CElemSelectModel m(CElemSelectModel::emCorvel, true, g_ModelElemKinds(g_CorvelElemKinds(), QString::fromLatin1(l.model)));
+        m.Open();
+        int kind = -1;
+        for (int k = 0; k < int(m.Kinds().size()); ++k)
+            if (m.Kinds()[size_t(k)].group == QLatin1String(l.group))
+                kind = k;
+        ASSERT_GE(kind, 0);
+        m.OnKindChange(kind);
+        m.m_address = QString::fromLatin1(l.address);
+        const bool taken = m.OnOK();
+        EXPECT_EQ(taken, *l.refusal == 0);
+        if (taken) {
+            EXPECT_EQ(m.m_elem.strName, QString::fromLatin1(l.group) + QString::fromLatin1(l.address));
+            continue;
+        }
+        ASSERT_EQ(prompt->Ids(), std::vector<UINT>{164});
+        const QString text = prompt->Records().back().text;
+        EXPECT_TRUE(text.startsWith("Address")) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromLatin1(l.refusal))) << text.toStdString();
+    }
 }
 
 TEST(MonitorRules, CsvHeaderCellsAndChannelChecks)
