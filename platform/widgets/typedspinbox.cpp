@@ -36,6 +36,8 @@ void CTypedSpinBox::Typed(const QString& text)
     setValue(m_before);
     lineEdit()->setText(textFromValue(value()));
     selectAll();
-    const QString range = g_FormatString(62884, {QString::number(minimum()), QString::number(maximum())});
-    AfxMessageBox(m_label.isEmpty() ? range : g_FieldMessage(m_label, range), MB_OK | MB_ICONEXCLAMATION, 62884);
+    const QString lo = QString::number(minimum()), hi = QString::number(maximum());
+    const QString range = m_rangeText.isEmpty() ? g_FormatString(62884, {lo, hi}) : QString(m_rangeText).arg(lo, hi);
+    AfxMessageBox(m_label.isEmpty() ? range : g_FieldMessage(m_label, range), MB_OK | MB_ICONEXCLAMATION,
+                  m_rangeText.isEmpty() ? 62884 : m_rangeId);
 }

@@ -10,6 +10,13 @@ class CTypedSpinBox : public QSpinBox {
     Q_OBJECT
 public:
     explicit CTypedSpinBox(const QString& fieldLabel, QWidget* parent = nullptr);
+    // The range text of the refusal ("%1" the minimum, "%2" the maximum) and its string id, for a
+    // part with its own string table; the environment's range text otherwise.
+    void SetRangeText(const QString& text, unsigned id)
+    {
+        m_rangeText = text;
+        m_rangeId = id;
+    }
 
 protected:
     QValidator::State validate(QString& input, int& pos) const override;
@@ -19,5 +26,7 @@ private:
     void Typed(const QString& text);
 
     QString m_label;
+    QString m_rangeText;
+    unsigned m_rangeId = 0;
     int m_before = 0;
 };
