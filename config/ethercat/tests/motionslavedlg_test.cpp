@@ -345,6 +345,14 @@ TEST_F(MotionSlaveSheet, AUserTypesThroughThePagesShown)
 
     auto* base = static_cast<CMotionSlaveBasePage*>(sheet.Page(CMotionSheetModel::emBasic));
     type(base->m_name, "feed");
+    // An axis number beyond the maximum is refused at the key that makes it, naming the field; the
+    // box shows the number from before the typing, not the 7 the first key left.
+    const int axisBefore = r.AxisNumber();
+    ASSERT_LT(base->m_axisNo->maximum(), 70);
+    type(base->m_axisNo, "70");
+    ASSERT_FALSE(prompt->Records().empty());
+    EXPECT_EQ(prompt->Records().back().text, QStringLiteral("轴号：请输入一个1~%1之间的整数").arg(base->m_axisNo->maximum()));
+    EXPECT_EQ(base->m_axisNo->text(), QString::number(axisBefore));
     type(base->m_pulses, "0");
     QTest::mouseClick(ok, Qt::LeftButton);
     EXPECT_EQ(prompt->Ids().back(), 63221u);
@@ -397,6 +405,7 @@ TEST_F(MotionSlaveSheet, AUserTypesThroughThePagesShown)
     QTest::mouseClick(ok, Qt::LeftButton);
     EXPECT_EQ(sheet.result(), int(QDialog::Accepted));
     EXPECT_EQ(r.m_strName, "feed");
+    EXPECT_EQ(r.AxisNumber(), axisBefore);
     EXPECT_EQ(r.m_dwPulsePerRev, 5000u);
     EXPECT_FLOAT_EQ(r.m_fMaxSpeed, 200.0f);
     EXPECT_EQ(r.m_wHomeSpeed1, 1500);
