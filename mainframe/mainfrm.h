@@ -89,6 +89,9 @@ public:
     CView* GetActiveView() const;
     // The view of a pane (the output pane's quick monitor page) holding the keyboard focus, or null.
     CView* FocusedPaneView() const;
+    // The widget the user's keys go to: the one with the focus, or, while a menu opened by its
+    // Alt letter holds the keyboard, the one it gives the keyboard back to when it closes.
+    QWidget* WorkFocus() const;
     // Whether the widget with the focus keeps a command's key: it is in this window or one it
     // owns but outside the document's window in front, and the command would act on that
     // document (its view, document or child frame handles it, or it is the frame's find,
@@ -188,6 +191,8 @@ public:
     // document was asked about and the ones to keep were saved; FALSE, with every window open,
     // when the user cancelled a question or a save failed.
     BOOL CloseDocuments(BOOL keepActive);
+    // The same for the windows given (the window manager's choice).
+    bool CloseChildFrames(const QList<CChildFrame*>& frames);
     // The save questions of the documents, all asked before any is carried out: false when one
     // was cancelled or a save failed; else those saved are saved and the others marked unchanged.
     bool SettleDocumentChanges(const QList<CDocument*>& documents);
@@ -527,6 +532,7 @@ private:
     void UpdateFindSheet(CMDIDocBase* doc, int docType);
     void ToggleActiveInsertMode();
     const void* m_pPositionView = nullptr;  // the view whose position the status line shows
+    QPointer<QWidget> m_pWorkFocus;           // the last widget other than a menu that had the focus
     std::unique_ptr<CFrameModem> m_pModem;
 
     CForceTable m_ForceTable;

@@ -32,17 +32,21 @@
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QToolBar>
 
 namespace {
+// A menu bar or menu that holds the keyboard only while its menus are open.
+bool IsMenuWidget(const QWidget* w) { return qobject_cast<const QMenuBar*>(w) || qobject_cast<const QMenu*>(w); }
+
 // The local variable pane of a program window when it holds the keyboard focus, else null.
-CView* FocusedLocalVarsPane(const CChildFrame* child)
+CView* FocusedLocalVarsPane(const CChildFrame* child, QWidget* focus)
 {
     if (!child)
         return nullptr;
-    for (QWidget* w = QApplication::focusWidget(); w && w != child; w = w->parentWidget())
+    for (QWidget* w = focus; w && w != child; w = w->parentWidget())
         if (auto* v = dynamic_cast<CView*>(w))
             return child->isAncestorOf(v) && dynamic_cast<ILVTPane*>(v) ? v : nullptr;
     return nullptr;
@@ -52,6 +56,13 @@ CView* FocusedLocalVarsPane(const CChildFrame* child)
 
 void CMainFrame::SetUpRouting()
 {
+    // A menu opened by its Alt letter takes the keyboard while it is open and gives it back when
+    // it closes, before its command runs: the commands it offers are those of the widget the
+    // keys come back to, as when the menu is opened with the mouse.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && !IsMenuWidget(now))
+            m_pWorkFocus = now;
+    });
     // Commands go to the active view, its document, the child frame, the main frame and the application.
     m_router.SetChain([this] {
         std::vector<CCmdTarget*> chain;
@@ -61,7 +72,7 @@ void CMainFrame::SetUpRouting()
             chain.push_back(pane);
         // The local variables above a program take the commands in the program's place while
         // they hold the keyboard: Delete, Undo or Paste typed there never reach the program.
-        if (CView* vars = FocusedLocalVarsPane(GetActiveChild()))
+        if (CView* vars = FocusedLocalVarsPane(GetActiveChild(), WorkFocus()))
             chain.push_back(vars);
         else if (CView* v = GetActiveView())
             chain.push_back(v);
@@ -110,9 +121,15 @@ bool CMainFrame::KeyStaysWithFocus(QWidget* focus, UINT id) const
     return owner == GetActiveView() || owner == GetActiveDocument() || owner == GetActiveChild();
 }
 
+QWidget* CMainFrame::WorkFocus() const
+{
+    QWidget* focus = QApplication::focusWidget();
+    return IsMenuWidget(focus) ? m_pWorkFocus.data() : focus;
+}
+
 CView* CMainFrame::FocusedPaneView() const
 {
-    for (QWidget* w = QApplication::focusWidget(); w && w != this; w = w->parentWidget())
+    for (QWidget* w = WorkFocus(); w && w != this; w = w->parentWidget())
         if (auto* v = dynamic_cast<CView*>(w))
             return isAncestorOf(v) && !m_pMdiArea->isAncestorOf(v) ? v : nullptr;
     return nullptr;
@@ -283,6 +300,10 @@ QString CMainFrame::WhyKeyIsGreyed(UINT id) const
 
 void CMainFrame::OnGreyedKey(UINT id)
 {
+    // A key typed in a box or dialog is that window's: the window's commands do not run from
+    // there, and a notice about one would cover the question the box asks.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this)
+        return;
     const QString why = WhyKeyIsGreyed(id);
     if (why.isEmpty())
         return;
@@ -298,6 +319,23 @@ void CMainFrame::OnWindowManager()
     host.save = [](QMdiSubWindow* w) {
         auto* c = qobject_cast<CChildFrame*>(w);
         return !c || c->SaveActiveDocument();
+    };
+    host.close = [this](const QList<QMdiSubWindow*>& windows) {
+        QList<CChildFrame*> frames;
+        QList<QPointer<QMdiSubWindow>> others;
+        for (QMdiSubWindow* w : windows) {
+            if (auto* c = qobject_cast<CChildFrame*>(w))
+                frames << c;
+            else
+                others << w;
+        }
+        if (!CloseChildFrames(frames))
+            return false;
+        // Windows without a document have nothing to ask.
+        for (const QPointer<QMdiSubWindow>& w : others)
+            if (w)
+                w->close();
+        return true;
     };
     CWindowsDlg dlg(std::move(host), FrontSubWindow(), this);
     g_RunModal(dlg);

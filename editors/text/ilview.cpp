@@ -75,10 +75,11 @@ void CILView::OpenCaretLine()
     if (!VerifyLine(text, message, result))
         return;
     const QString replaced = comment.isEmpty() ? text : text + QStringLiteral(" // ") + comment;
+    // The wizard's text and the line's normal form undo as one step.
     m_pCtrl->BeginUndoAction();
     m_pCtrl->ReplaceRange(m_pCtrl->LineStart(line), m_pCtrl->LineEnd(line), replaced.toUtf8());
-    m_pCtrl->EndUndoAction();
     CheckLine(line, FALSE);
+    m_pCtrl->EndUndoAction();
 }
 
 CILView::~CILView() { m_pCtrl->removeEventFilter(this); }
@@ -209,7 +210,7 @@ void CILView::SetAddressingWay(int symbol)
     if (temp.SetAddressWay(m_nAddressWay, dc ? dc->GetGVTList() : nullptr, TRUE)) {
         const bool readOnly = m_pCtrl->IsReadOnly();
         m_pCtrl->SetReadOnly(false);
-        m_nLastCaretLine = -1;
+        ResetCaretTracking();
         m_pCtrl->SetTextQuiet(temp.GetText().toUtf8());
         m_pCtrl->SetReadOnly(readOnly);
         m_pCtrl->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);

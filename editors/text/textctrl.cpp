@@ -171,8 +171,17 @@ void CGCMTextCtrl::ReplaceRange(int start, int end, const QByteArray& utf8)
     SendScintilla(SCI_REPLACETARGET, utf8.size(), utf8.constData());
 }
 
-void CGCMTextCtrl::BeginUndoAction() { SendScintilla(SCI_BEGINUNDOACTION); }
-void CGCMTextCtrl::EndUndoAction() { SendScintilla(SCI_ENDUNDOACTION); }
+void CGCMTextCtrl::BeginUndoAction()
+{
+    ++m_nUndoGroupDepth;
+    SendScintilla(SCI_BEGINUNDOACTION);
+}
+
+void CGCMTextCtrl::EndUndoAction()
+{
+    m_nUndoGroupDepth = std::max(m_nUndoGroupDepth - 1, 0);
+    SendScintilla(SCI_ENDUNDOACTION);
+}
 
 void CGCMTextCtrl::contextMenuEvent(QContextMenuEvent* e)
 {

@@ -65,6 +65,9 @@ public:
     void ReplaceRange(int start, int end, const QByteArray& utf8) override;
     void BeginUndoAction() override;
     void EndUndoAction() override;
+    // The number of undo groups open through this control: a change made inside one belongs to
+    // the step of the group, whatever else it would join.
+    int UndoGroupDepth() const { return m_nUndoGroupDepth; }
 
 signals:
     // A context menu was asked for at this screen position (the control shows none of its own).
@@ -96,4 +99,5 @@ private:
     QList<int> m_bookmarks;
     int m_bBookmarksChanged = 0;
     int m_bForcedModified = 0;
+    int m_nUndoGroupDepth = 0;
 };

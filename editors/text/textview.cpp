@@ -347,9 +347,20 @@ void CGCMTextView::RewriteLine(int line, const QByteArray& was, const QString& n
     const int start = m_pCtrl->LineStart(line), end = m_pCtrl->LineEnd(line);
     const int anchor = m_pCtrl->Anchor(), caret = m_pCtrl->Caret();
     const QByteArray now = normal.toUtf8();
+    // The rewrite is part of the user's change of the line (the Enter, the word typed before the
+    // caret left, a replacement): the step it gets is marked to undo and redo with that change.
+    // Inside a step of the view's own (a paste, the Enter of the data block) it joins that step.
+    const bool joined = m_pCtrl->UndoGroupDepth() == 0 && line >= m_nChangeFirst && line <= m_nChangeLast &&
+                        m_pCtrl->SendScintilla(S::SCI_CANUNDO);
+    ForgetLastChange();
+    m_redoSteps.clear();
     const long mask = m_pCtrl->SendScintilla(S::SCI_GETMODEVENTMASK);
     m_pCtrl->SendScintilla(S::SCI_SETMODEVENTMASK, 0);
+    m_pCtrl->BeginUndoAction();
+    if (joined)
+        m_pCtrl->SendScintilla(S::SCI_ADDUNDOACTION, static_cast<unsigned long>(kJoinedStepToken), 0L);
     m_pCtrl->ReplaceRange(start, end, now);
+    m_pCtrl->EndUndoAction();
     m_pCtrl->SendScintilla(S::SCI_SETMODEVENTMASK, mask);
     if (anchor == caret)
         return;
@@ -400,13 +411,26 @@ void CGCMTextView::SetCaretInLine(int line, int offset)
     m_pCtrl->SendScintilla(QsciScintillaBase::SCI_SETCURRENTPOS, m_pCtrl->LineStart(line) + offset);
 }
 
-void CGCMTextView::OnModified(int position, int type, const char*, int, int linesAdded, int, int, int, int, int)
+void CGCMTextView::OnModified(int position, int type, const char*, int, int linesAdded, int, int, int, int token, int)
 {
     using S = QsciScintillaBase;
+    if (type & S::SC_MOD_CONTAINER) {
+        // Told only while an undo runs (UndoOrRedo).
+        if ((type & S::SC_PERFORMED_UNDO) && token == kJoinedStepToken)
+            m_bJoinedStepUndone = true;
+        return;
+    }
     m_bLineNumbers = LineNumbersSetting();
     const bool byUndo = type & (S::SC_PERFORMED_UNDO | S::SC_PERFORMED_REDO);
     if (type & (S::SC_MOD_INSERTTEXT | S::SC_MOD_DELETETEXT)) {
         m_bRecheck = byUndo ? 0 : 1;
+        if (byUndo) {
+            ForgetLastChange();
+        } else {
+            m_nChangeFirst = m_pCtrl->LineFromPosition(position);
+            m_nChangeLast = m_nChangeFirst + std::max(linesAdded, 0);
+            m_redoSteps.clear();
+        }
         // Lines added or removed move the bookmarks: the list follows the control's markers.
         if (linesAdded != 0) {
             m_pCtrl->CollectBookmarks();

@@ -123,8 +123,14 @@ public:
 
     LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
     void OnInitialUpdate() override;
-    // A new text was put into the control: the caret's line is not one the user left.
-    void ResetCaretTracking() { m_nLastCaretLine = -1; }
+    // A new text was put into the control: the caret's line is not one the user left, and no
+    // change of the user's is there to undo or redo with a rewrite.
+    void ResetCaretTracking()
+    {
+        m_nLastCaretLine = -1;
+        ForgetLastChange();
+        m_redoSteps.clear();
+    }
     // The document may be edited (not protected, not locked).
     virtual bool CanEdit() const;
     // The view became the active one (its control got the focus).
@@ -149,7 +155,10 @@ protected:
     void UndoOrRedo(unsigned canMessage, unsigned message);
     void ApplyStyleRuns(const QString& text, int lineState);
     // Puts the normal form in place of the line's text (was) without modification notifications.
+    // The rewrite of a line the user's last change touched undoes and redoes with that change.
     void RewriteLine(int line, const QByteArray& was, const QString& normal);
+    // The last undo step is no longer a change of the user's that a rewrite joins.
+    void ForgetLastChange() { m_nChangeFirst = m_nChangeLast = -1; }
 
     CGCMTextCtrl* m_pCtrl = nullptr;
     std::unique_ptr<CTextSearch> m_pSearch;
@@ -166,6 +175,15 @@ protected:
     // Commands the view's own menus give to the control (not part of the routing chain).
     CCmdTarget m_menuCommands;
     QString m_strLastTip;
+    // The lines the user's last change touched, while that change is the last undo step (-1: no
+    // such change). The rewrite of one of them gets a step of the control's own, marked with
+    // kJoinedStepToken: an undo of that step goes on through the change before it.
+    int m_nChangeFirst = -1, m_nChangeLast = -1;
+    static constexpr int kJoinedStepToken = 0x6A6F;
+    bool m_bJoinedStepUndone = false;
+    // For each undo that can still be redone, the latest last: the number of the control's steps
+    // it took back, which its redo puts in again.
+    QList<int> m_redoSteps;
 
 protected slots:
     // The caret moved (or may have): a line the caret left is judged.

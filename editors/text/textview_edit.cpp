@@ -11,6 +11,7 @@
 #include "platform/widgets/busyprogress.h"
 #include "platform/widgets/waitcursor.h"
 #include <QSet>
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -19,12 +20,13 @@ using S = QsciScintillaBase;
 
 // The control's notice of each change is held back for the length of a scope. The control tells
 // each single change with its place counted in characters from the text's start, so that a step
-// of many changes costs their number times the text's length when it is told.
+// of many changes costs their number times the text's length when it is told. The notices in
+// `kept` still come.
 class CQuietChanges {
 public:
-    explicit CQuietChanges(CGCMTextCtrl* ctrl) : m_ctrl(ctrl), m_mask(ctrl->SendScintilla(S::SCI_GETMODEVENTMASK))
+    explicit CQuietChanges(CGCMTextCtrl* ctrl, long kept = 0) : m_ctrl(ctrl), m_mask(ctrl->SendScintilla(S::SCI_GETMODEVENTMASK))
     {
-        m_ctrl->SendScintilla(S::SCI_SETMODEVENTMASK, 0);
+        m_ctrl->SendScintilla(S::SCI_SETMODEVENTMASK, kept);
     }
     ~CQuietChanges() { m_ctrl->SendScintilla(S::SCI_SETMODEVENTMASK, m_mask); }
     CQuietChanges(const CQuietChanges&) = delete;
@@ -217,6 +219,8 @@ void CGCMTextView::PasteShape(const QByteArray& clip, bool rectangular, CBusyPro
     const QByteArray before = m_pCtrl->Utf8();
     const int linesBefore = m_pCtrl->LineCount();
     const int styledEnd = int(m_pCtrl->SendScintilla(S::SCI_GETENDSTYLED));
+    ForgetLastChange();
+    m_redoSteps.clear();
     m_pCtrl->BeginUndoAction();
     if (!rectangular || !PasteColumnInRuns(clip, busy)) {
         const CQuietChanges quiet(m_pCtrl);
@@ -314,6 +318,8 @@ bool CGCMTextView::ReplaceLines(ITextBuffer&, const tagReplacedLines& r)
     const int styledEnd = int(m_pCtrl->SendScintilla(S::SCI_GETENDSTYLED));
     const int blockStart = m_pCtrl->LineStart(r.first), oldEnd = m_pCtrl->LineEnd(r.last);
     busy.Phase(g_FormatCount(65094, changed), changed, false);
+    ForgetLastChange();
+    m_redoSteps.clear();
     m_pCtrl->BeginUndoAction();
     if (lines.size() == r.last - r.first + 1) {
         // Each run of changed lines in place, from the end: the lines between keep their marks,
@@ -407,9 +413,39 @@ void CGCMTextView::UndoOrRedo(unsigned canMessage, unsigned message)
          line = m_pCtrl->SendScintilla(S::SCI_MARKERNEXT, line + 1, bookmarkMask))
         bookmarksBefore.insert(int(line));
     m_bRecording = 0;
+    ForgetLastChange();
     {
-        const CQuietChanges quiet(m_pCtrl);
-        m_pCtrl->SendScintilla(message);
+        // One user step is one step of the control, or two where a rewrite of the line the user
+        // changed was marked as joined to the change (RewriteLine): the undo of the mark goes on
+        // through the change, and the redo of that undo puts both in again. The control tells
+        // the mark as it is undone, and no single change of the text.
+        const CQuietChanges quiet(m_pCtrl, S::SC_MOD_CONTAINER);
+        if (message == S::SCI_UNDO) {
+            if (!m_pCtrl->SendScintilla(S::SCI_CANREDO))
+                m_redoSteps.clear();
+            int steps = 0;
+            do {
+                m_bJoinedStepUndone = false;
+                m_pCtrl->SendScintilla(S::SCI_UNDO);
+                ++steps;
+            } while (m_bJoinedStepUndone && m_pCtrl->SendScintilla(S::SCI_CANUNDO));
+            m_redoSteps.append(steps);
+        } else {
+            // The caret stays on the line the user's change left it on (the line below an Enter),
+            // not on the line its rewrite put in again.
+            const int steps = m_redoSteps.isEmpty() ? 1 : m_redoSteps.takeLast();
+            int caretLine = -1, caretColumn = 0;
+            for (int i = 0; i < steps && m_pCtrl->SendScintilla(S::SCI_CANREDO); ++i) {
+                m_pCtrl->SendScintilla(S::SCI_REDO);
+                if (i == 0) {
+                    caretLine = m_pCtrl->CaretLine();
+                    caretColumn = m_pCtrl->Caret() - m_pCtrl->LineStart(caretLine);
+                }
+            }
+            if (steps > 1 && caretLine >= 0 && caretLine < m_pCtrl->LineCount() && m_pCtrl->CaretLine() != caretLine)
+                m_pCtrl->SendScintilla(S::SCI_SETEMPTYSELECTION,
+                                       std::min(m_pCtrl->LineStart(caretLine) + caretColumn, m_pCtrl->LineEnd(caretLine)));
+        }
     }
     const tagChangedLines changed = g_ChangedLines(before, m_pCtrl->Utf8());
     if (changed.count > 0 && m_pCtrl->LineCount() == linesBefore) {

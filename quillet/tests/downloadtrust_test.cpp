@@ -497,6 +497,36 @@ TEST_F(DownloadTrust, F8ThatCannotRunNowSaysWhy)
         << notice().toStdString();
 }
 
+// F9 pressed at the run question that ends a download (to watch the program start): the key is
+// the question's, which keeps its text with no notice over it, and No leaves the PLC stopped.
+TEST_F(DownloadTrust, AKeyTypedAtTheRunQuestionLeavesTheQuestionAsked)
+{
+    LinkToSim("NX40");
+    ASSERT_TRUE(NewProjectIn(1));
+    Write(Record(emFileIL, emPOUMain), {"LD SM0", "MOV K5 D1", "END"});
+    CShownPrompts shown;
+    bool asked = false;
+    QString covering;
+    const auto download = Downloading(nullptr, false);
+    const QStringList seen = F8([&](QWidget& w, int n) {
+        auto* box = qobject_cast<QMessageBox*>(&w);
+        if (box && box->text() == RunQuestion()) {
+            asked = true;
+            QTest::keyClick(box->windowHandle(), Qt::Key_F9);
+            QCoreApplication::processEvents();
+            for (QWidget* child : box->findChildren<QWidget*>(QStringLiteral("notice-%1").arg(IDS_KEY_WHILE_TASK)))
+                if (child->isVisible())
+                    for (const QLabel* label : child->findChildren<QLabel*>())
+                        covering += label->text();
+        }
+        download(w, n);
+    });
+    EXPECT_TRUE(asked) << Said(seen);
+    EXPECT_TRUE(covering.isEmpty()) << covering.toStdString();
+    EXPECT_FALSE(frame->IsMonitoring());
+    EXPECT_EQ(PlcState(), emGCMStateStop);
+}
+
 // The PLC runs an NX46 program; the project, NX40 until now, is changed to NX46 (its compiled
 // files go with the change) and its program no longer compiles. F8, OK to the stop question: the
 // compile finds the error and there is nothing to send; the PLC was never stopped and runs on.

@@ -36,6 +36,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPrintPreviewWidget>
 
@@ -354,6 +355,61 @@ TEST_P(ChartMonitorPictures, TheMonitoredChartAndItsPrintPreview)
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ChartMonitorPictures, ::testing::Values(2052, 1033));
+
+// The same rows forced by keys alone: Alt+D opens the Debug menu, whose Force is offered for the
+// rows selected below (as with the mouse) and is chosen by its letter.
+TEST_F(ChartMonitoring, TheQuickMonitorPageForcesItsSelectedRowsFromTheDebugMenuByKeys)
+{
+    ASSERT_NO_FATAL_FAILURE(MonitorSampleChart());
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    auto* output = qobject_cast<COutputBar*>(frame->GetPane(ID_VIEW_OUTPUTBAR));
+    ASSERT_TRUE(output && output->HasQuickMonitorPage());
+    auto* quick = output->findChild<CElemMonView*>();
+    ASSERT_TRUE(quick);
+    CElemMonGrid* table = quick->Rules();
+    ASSERT_NO_FATAL_FAILURE(quillettest::TypeMonitorRows(*table, {"M100"}, QStringLiteral("ON")));
+    QCoreApplication::processEvents();
+    auto* gridWidget = quick->findChild<CFlexGrid*>();
+    ASSERT_TRUE(gridWidget);
+    QPoint header;
+    for (int y = 0; y < gridWidget->viewport()->height() && header.isNull(); ++y) {
+        int r = -1, c = -1;
+        if (gridWidget->CellAt(QPoint(4, y), r, c) && r == 1 && c == 0)
+            header = QPoint(4, y + 2);
+    }
+    ASSERT_FALSE(header.isNull());
+    // The chart in front has nothing to force: a click on its empty corner chose no step.
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(view->width() - 30, view->height() - 30));
+    frame->UpdateCommandUI();
+    QAction* shared = nullptr;
+    for (QMenu* m : frame->menuBar()->findChildren<QMenu*>())
+        for (QAction* a : m->actions())
+            if (CCommandActions::CommandId(a) == ID_DEBUG_FORCE)
+                shared = a;
+    ASSERT_TRUE(shared);
+    ASSERT_FALSE(shared->isEnabled()) << "the chart offers no force";
+    QTest::mouseClick(gridWidget->viewport(), Qt::LeftButton, {}, header);
+    ASSERT_TRUE(gridWidget->hasFocus());
+    frame->UpdateCommandUI();
+    ASSERT_TRUE(shared->isEnabled()) << "the row below is offered";
+
+    QTest::keyClick(frame->windowHandle(), Qt::Key_D, Qt::AltModifier);
+    ASSERT_TRUE(testutil::WaitFor([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }, 5000));
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    frame->UpdateCommandUI();  // the window's idle update while the menu is open
+    QAction* force = nullptr;
+    for (QAction* a : menu->actions())
+        if (CCommandActions::CommandId(a) == ID_DEBUG_FORCE)
+            force = a;
+    ASSERT_TRUE(force);
+    ASSERT_TRUE(force->isEnabled()) << "Force is offered for the row selected below";
+    CScopedModalRunner dialogs;
+    QTest::keyClick(menu, Qt::Key_F);
+    EXPECT_TRUE(dialogs.Dialogs().isEmpty()) << dialogs.Dialogs().join(u' ').toStdString();
+    EXPECT_TRUE(testutil::WaitFor([] { return quillettest::ReadValues({"M100"}, emGCMDataBool) == QStringList{"ON"}; }, 30000))
+        << quillettest::ReadValues({"M100"}, emGCMDataBool).join(u' ').toStdString();
+}
 
 // With the chart in front, rows selected in the output pane's quick monitor page are forced by
 // the toolbar's Force: the page the user works in takes the command, not the window in front.

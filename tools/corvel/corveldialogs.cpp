@@ -1,4 +1,5 @@
 #include "tools/corvel/corveldialogs.h"
+#include "platform/core/prompt.h"
 #include "platform/core/strings.h"
 #include "tools/monitorcore/sequencemodel.h"
 #include <QCheckBox>
@@ -10,6 +11,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 QDialogButtonBox* OkCancel(QDialog* dlg)
@@ -60,6 +62,18 @@ void CTriggerSettingDlg::ShowEnables()
 
 void CTriggerSettingDlg::accept()
 {
+    // A trigger fires on the value typed, never on the number a text happens to start with, nor
+    // on 0 for a text that is none: the dialog stays open on the field instead.
+    if (m_enable->isChecked()) {
+        bool ok = false;
+        const double v = m_edit->text().trimmed().toDouble(&ok);
+        if (!ok || !std::isfinite(v)) {
+            AfxMessageBox(g_DialogText(QStringLiteral("触发值：“%1”不是一个数。")).arg(m_edit->text().trimmed()), MB_OK | MB_ICONWARNING);
+            m_edit->setFocus();
+            m_edit->selectAll();
+            return;
+        }
+    }
     m_enabled = m_enable->isChecked() ? 1 : 0;
     m_channel = std::max(0, m_channels->currentIndex());
     m_condition = std::max(0, m_conditions->currentIndex());

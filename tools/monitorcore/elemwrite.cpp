@@ -5,6 +5,8 @@
 #include "tools/monitorcore/monitorlink.h"
 #include <QRegularExpression>
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <limits>
 
 bool g_CanWriteElement(const QString& address, QString* group)
@@ -72,15 +74,35 @@ bool g_PrepareElemWrite(const QString& addressText, const QString& valueText, in
         type = emGCMDataInt;
     out.address = address;
     out.type = type;
+    // The value goes whole, in the type it is written as, or not at all: "ON" is not a number
+    // that reads as 0, and 70000 is no INT the controller could take.
     if (type == emGCMDataReal) {
-        out.value = QString::asprintf("%f", g_LeadingNumber(value));
-    } else {
-        const long long n = g_LeadingInteger(value);
-        if (type == emGCMDataBool)
+        bool ok = false;
+        const double v = value.toDouble(&ok);
+        if (!ok || !std::isfinite(v) || std::fabs(v) > double(std::numeric_limits<float>::max()))
+            return refuse(g_DialogText(QStringLiteral("值“%1”不是REAL类型的数。")).arg(value));
+        out.value = QString::asprintf("%f", v);
+        return true;
+    }
+    bool whole = false;
+    const long long n = value.toLongLong(&whole);
+    if (type == emGCMDataBool) {
+        const QString word = value.toUpper();
+        if (word == QLatin1String("ON") || word == QLatin1String("OFF"))
+            out.value = word;
+        else if (whole)
             out.value = n > 0 ? QStringLiteral("ON") : QStringLiteral("OFF");
         else
-            out.value = QString::number(std::clamp<long long>(n, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+            return refuse(g_DialogText(QStringLiteral("值“%1”不是BOOL值：请输入ON、OFF或一个整数。")).arg(value));
+        return true;
     }
+    const bool dint = type == emGCMDataDInt;
+    const long long low = dint ? std::numeric_limits<std::int32_t>::min() : std::numeric_limits<std::int16_t>::min();
+    const long long high = dint ? std::numeric_limits<std::int32_t>::max() : std::numeric_limits<std::int16_t>::max();
+    if (!whole || n < low || n > high)
+        return refuse(g_DialogText(QStringLiteral("值“%1”不是%2类型的整数（%3～%4）。"))
+                          .arg(value, dint ? QStringLiteral("DINT") : QStringLiteral("INT"), QString::number(low), QString::number(high)));
+    out.value = QString::number(n);
     return true;
 }
 

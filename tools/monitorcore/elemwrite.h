@@ -17,8 +17,9 @@ struct tagElemWrite {
 bool g_CanWriteElement(const QString& address, QString* group = nullptr);
 // Reads the write fields (type index 0 BOOL, 1 INT, 2 DINT, 3 REAL): trims and upper-cases the
 // address, corrects the type by the element's group and normalises the value. False (nothing
-// to write, no message) when a text is empty or the address may not be written; refusal then
-// says which, in words.
+// to write, no message) when a text is empty, the address may not be written or the value is
+// not whole in the type it is written as (ON, OFF or an integer for a bit, an integer in range
+// for INT and DINT, a number for REAL); refusal then says which, in words.
 bool g_PrepareElemWrite(const QString& addressText, const QString& valueText, int typeIndex, tagElemWrite& out,
                         QString* refusal = nullptr);
 // Writes one element through the link (X/Y turned to the link's decimal numbering); 1 = success.

@@ -83,6 +83,22 @@ TEST_F(DBViewTest, LeavingAValidLineWithEnterLaysItOutAsOneUndoStep)
     EXPECT_EQ(ctrl->GetText(), QStringLiteral("d100   1    2")) << "one undo takes back the Enter and the layout";
 }
 
+// A line left by an arrow key is laid out too: one undo takes back the last word typed with the
+// layout, one redo puts both in again.
+TEST_F(DBViewTest, LeavingALineByAnArrowKeyLaysItOutWithTheLastWordTyped)
+{
+    SetText(QStringLiteral("D0      5\n"));
+    ctrl->SetCaret(ctrl->Length());
+    QApplication::processEvents();
+    Type(ctrl, QStringLiteral("d1 7"));
+    Key(ctrl, Qt::Key_Up);
+    ASSERT_EQ(ctrl->LineText(1), QStringLiteral("D1      7"));
+    view->Undo();
+    EXPECT_EQ(ctrl->GetText(), QStringLiteral("D0      5\nd1 "));
+    view->Redo();
+    EXPECT_EQ(ctrl->GetText(), QStringLiteral("D0      5\nD1      7"));
+}
+
 // A line in the form of another tool, as a user guesses it: the mark's tip names the form to use.
 TEST_F(DBViewTest, AGuessedLineFormIsAnsweredWithTheFormToUse)
 {

@@ -12,6 +12,7 @@
 #include "platform/core/strings.h"
 #include <QApplication>
 #include <QClipboard>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using texttest::Key;
@@ -168,6 +169,88 @@ TEST_F(ILViewTest, TypingAWordABlankAndAWordGivesThreeUndoSteps)
     EXPECT_EQ(ctrl->GetText(), QStringLiteral("LD"));
     view->Undo();
     EXPECT_EQ(ctrl->GetText(), QString());
+}
+
+// The rewrite of a line the user changed belongs to the change: whether the caret leaves the
+// line by Enter, an arrow key or a click, one Ctrl+Z takes back the change with the layout it
+// caused (an Enter gives back the line as typed), and one Ctrl+Y puts both in again.
+TEST_F(ILViewTest, OneUndoTakesBackAChangeWithTheRewriteItCaused)
+{
+    struct Case {
+        const char* what;
+        const char* text;
+        int line;            // the caret goes to the end of this line
+        const char* typed;   // "\n" is Enter
+        int leave;           // a key that leaves the line, 0 for a click on the last line, -1 for none
+        const char* edited;  // the text after the edit
+        const char* undone;  // after one Ctrl+Z
+        int redoneLine;      // the caret's line after Ctrl+Y
+    } cases[] = {
+        {"Enter", "LD\t\t X0\n\nEND", 1, "out y0\n", -1, "LD\t\t X0\nOUT\t\t Y0\n\nEND", "LD\t\t X0\nout y0\nEND", 2},
+        {"Down", "ld x0\nOUT\t\t Y0", 0, "1", Qt::Key_Down, "LD\t\t X01\nOUT\t\t Y0", "ld x0\nOUT\t\t Y0", 0},
+        {"Up", "LD\t\t X0\nOUT\t\t Y0", 1, "//b", Qt::Key_Up, "LD\t\t X0\nOUT\t\t Y0                         //b",
+         "LD\t\t X0\nOUT\t\t Y0", 1},
+        {"a click", "LD\t\t X0\nOUT\t\t Y0", 0, "//a", 0, "LD\t\t X0                         //a\nOUT\t\t Y0",
+         "LD\t\t X0\nOUT\t\t Y0", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetText(QString::fromUtf8(c.text));
+        ctrl->SetCaret(ctrl->LineEnd(c.line));
+        QApplication::processEvents();
+        Type(ctrl, QString::fromUtf8(c.typed));
+        if (c.leave > 0) {
+            Key(ctrl, c.leave);
+        } else if (c.leave == 0) {
+            const long pos = ctrl->LineStart(ctrl->LineCount() - 1);
+            const QPoint at(int(ctrl->SendScintilla(S::SCI_POINTXFROMPOSITION, 0, pos)) + 2,
+                            int(ctrl->SendScintilla(S::SCI_POINTYFROMPOSITION, 0, pos)) + 3);
+            QTest::mouseClick(ctrl->viewport(), Qt::LeftButton, {}, at);
+        }
+        QApplication::processEvents();
+        ASSERT_EQ(ctrl->GetText(), QString::fromUtf8(c.edited));
+        Key(ctrl, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(ctrl->GetText(), QString::fromUtf8(c.undone));
+        Key(ctrl, Qt::Key_Y, Qt::ControlModifier);
+        EXPECT_EQ(ctrl->GetText(), QString::fromUtf8(c.edited));
+        EXPECT_EQ(ctrl->CaretLine(), c.redoneLine);
+        Key(ctrl, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(ctrl->GetText(), QString::fromUtf8(c.undone)) << "the redone change undoes as one step again";
+    }
+}
+
+// A line the caret only passes through is rewritten in a step of its own: its undo leaves the
+// user's change before it in place.
+TEST_F(ILViewTest, TheRewriteOfALineTheUserDidNotChangeIsAStepOfItsOwn)
+{
+    SetText(QStringLiteral("LD\t\t X0\nld x1\nEND"));
+    ctrl->SetCaret(ctrl->LineEnd(0));
+    QApplication::processEvents();
+    Type(ctrl, QStringLiteral("//a"));
+    Key(ctrl, Qt::Key_Down);
+    Key(ctrl, Qt::Key_Down);
+    const QString commented = QStringLiteral("LD\t\t X0                         //a");
+    ASSERT_EQ(ctrl->GetText(), commented + QStringLiteral("\nLD\t\t X1\nEND"));
+    view->Undo();
+    EXPECT_EQ(ctrl->GetText(), commented + QStringLiteral("\nld x1\nEND"));
+    view->Undo();
+    EXPECT_EQ(ctrl->GetText(), QStringLiteral("LD\t\t X0\nld x1\nEND"));
+}
+
+// A replacement from the find sheet and the rewrite of its line undo as one step.
+TEST_F(ILViewTest, OneUndoTakesBackAReplacementWithItsRewrite)
+{
+    const QString text = QStringLiteral("LD\t\t M0\nOUT\t\t M1");
+    SetText(text);
+    tagFindOptions o;
+    o.find = QStringLiteral("M0");
+    ASSERT_TRUE(view->FindNext(o, TRUE, TRUE));
+    view->ReplaceCurrent(o, QStringLiteral("s0"), TRUE);
+    ASSERT_EQ(Line(0), QStringLiteral("LD\t\t S0"));
+    view->Undo();
+    EXPECT_EQ(ctrl->GetText(), text);
+    view->Redo();
+    EXPECT_EQ(Line(0), QStringLiteral("LD\t\t S0"));
 }
 
 TEST_F(ILViewTest, UndoVerifiesTheLinesItTouchesWithoutRewritingThem)

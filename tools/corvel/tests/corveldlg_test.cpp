@@ -27,6 +27,8 @@
 #include "tools/monitorcore/tests/monitorwindowfixture.h"
 #include <QApplication>
 #include <QColorDialog>
+#include <QDialogButtonBox>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QTimer>
 #include <QFileInfo>
@@ -211,6 +213,50 @@ TEST_F(CorvelFixture, ATypedScaleIsTheCurvesScaleOrRefusedNamingTheColumn)
             EXPECT_DOUBLE_EQ(dlg.Model().Serie(0)->GetScale(), QString::fromLatin1(c.shown).toDouble());
         }
     }
+}
+
+// A trigger value that is not a number is refused where it was typed: the dialog stays open on it
+// and names it, and the number typed next is the one the trigger keeps.
+TEST_F(CorvelFixture, ATriggerValueIsKeptAsTypedOrRefusedInItsDialog)
+{
+    CCorvelDlg dlg(*app, link);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    CSequenceModel& m = dlg.Model();
+    m.AddChannel(tagOscilloElem{"D100", 0, emGCMDataInt, 0});
+    bool stayedOpen = false;
+    QString refusal;
+    CScopedModalRunner runner([&](QDialog& d) {
+        if (!qobject_cast<CTriggerSettingDlg*>(&d))
+            return int(QDialog::Rejected);
+        d.show();
+        if (!QTest::qWaitForWindowExposed(&d))
+            return int(QDialog::Rejected);
+        auto* enable = d.findChild<QCheckBox*>();
+        auto* edit = d.findChild<QLineEdit*>();
+        auto* ok = d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+        enable->setFocus();
+        if (!enable->isChecked())
+            QTest::keyClick(enable, Qt::Key_Space);
+        const auto typeAndConfirm = [&](const char* text) {
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClicks(edit, QString::fromLatin1(text));
+            QTest::mouseClick(ok, Qt::LeftButton);
+        };
+        typeAndConfirm("12abc");
+        stayedOpen = d.isVisible() && d.result() != QDialog::Accepted;
+        if (!prompt->Records().empty())
+            refusal = prompt->Records().back().text;
+        typeAndConfirm("1.5");
+        return d.result();
+    });
+    QTest::mouseClick(dlg.Button(1004), Qt::LeftButton);
+    EXPECT_EQ(runner.Dialogs(), QStringList{"CTriggerSettingDlg"});
+    EXPECT_TRUE(stayedOpen) << "12abc is no trigger value";
+    EXPECT_TRUE(refusal.contains(QLatin1String("12abc"))) << refusal.toStdString();
+    EXPECT_EQ(m.m_trigger.enabled, 1);
+    EXPECT_EQ(m.m_trigger.value, 1.5);
 }
 
 // The toolkit's own dialogs speak the program's language: the colour dialog a channel's colour
@@ -740,6 +786,73 @@ TEST_F(CorvelFixture, AStoppedMonitorLetsGoOfTheSerialPort)
         EXPECT_FALSE(m.m_writeFailed) << m.m_writeStatus.toStdString();
         EXPECT_FALSE(g_SerialPortHeld(path)) << "the write let go of the port";
         EXPECT_TRUE(prompt->Ids().empty());
+        dlg.reject();
+    }
+    CCommunicater::CloseCPPSerialPort();
+    CCommunicater::Destroy();
+    sim.Kill();
+}
+
+// The element write sends what was typed, in the type it is written as, or refuses it naming the
+// value: "ON" for an output switches it on, and 70000 typed for an INT register leaves the
+// register alone, with no word from the controller needed to say why.
+TEST_F(CorvelFixture, AWrittenValueReachesTheControllerWholeOrNotAtAll)
+{
+    CNxSimProcess sim;
+    QString path;
+    for (const QString& line : sim.Start({"--model", "NX40", "--pty"}, 1))
+        if (line.startsWith("listening pty "))
+            path = line.mid(14);
+    ASSERT_FALSE(path.isEmpty());
+    {
+        CTavrinOscilloLink library;
+        CCorvelDlg dlg(*app, library);
+        dlg.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+        QApplication::processEvents();  // the settings file's deferred load (there is none)
+        CSequenceModel& m = dlg.Model();
+        m.m_interface = emInterfaceSerial;
+        m.m_serialInfo.nPort = 0;
+        m.m_device = path;
+        m.ApplyLink(true);
+        CCommunicater::SetResponseTimeout(kTestAnswerTimeoutMs);
+        QGroupBox* group = nullptr;
+        for (QGroupBox* g : dlg.findChildren<QGroupBox*>())
+            if (g->title() == "Element Write")
+                group = g;
+        ASSERT_TRUE(group);
+        const QList<QLineEdit*> edits = group->findChildren<QLineEdit*>();
+        ASSERT_EQ(edits.size(), 2);
+        const QList<QComboBox*> types = group->findChildren<QComboBox*>();
+        ASSERT_EQ(types.size(), 1);
+        ASSERT_EQ(types[0]->currentText(), QStringLiteral("INT"));
+        const auto write = [&](const char* address, const char* value) {
+            for (auto [edit, text] : {std::pair{edits[0], address}, std::pair{edits[1], value}}) {
+                edit->setFocus();
+                edit->selectAll();
+                QTest::keyClicks(edit, QString::fromLatin1(text));
+            }
+            QTest::mouseClick(dlg.Button(1003), Qt::LeftButton);
+        };
+        write("Y0", "ON");
+        EXPECT_FALSE(m.m_writeFailed) << m.m_writeStatus.toStdString();
+        write("D10", "70000");
+        EXPECT_TRUE(m.m_writeFailed);
+        EXPECT_TRUE(m.m_writeStatus.contains(QLatin1String("70000"))) << m.m_writeStatus.toStdString();
+        EXPECT_TRUE(prompt->Ids().empty()) << "a refused value is said beside the field, not sent";
+
+        // What the controller holds, sampled.
+        m.AddChannel(tagOscilloElem{"Y0", 0, emGCMDataBool, 0});
+        m.AddChannel(tagOscilloElem{"D10", 0, emGCMDataInt, 0});
+        QTest::mouseClick(dlg.Button(1007), Qt::LeftButton);
+        ASSERT_TRUE(m.IsRunning()) << (prompt->Records().empty() ? std::string() : prompt->Records().back().text.toStdString());
+        ASSERT_TRUE(testutil::WaitFor([&] { return m.Serie(0)->GetPointsCount() > 3 && m.Serie(1)->GetPointsCount() > 3; }, 60000));
+        QTest::mouseClick(dlg.Button(1007), Qt::LeftButton);
+        double x = 0, y0 = -1, d10 = -1;
+        ASSERT_TRUE(m.Serie(0)->GetLastPoint(&x, &y0));
+        ASSERT_TRUE(m.Serie(1)->GetLastPoint(&x, &d10));
+        EXPECT_EQ(y0, 1.0) << "Y0 is on";
+        EXPECT_EQ(d10, 0.0) << "D10 was left alone";
         dlg.reject();
     }
     CCommunicater::CloseCPPSerialPort();

@@ -71,9 +71,15 @@ TEST(MonitorRules, WriteRulesCorrectTypesAndValues)
     } cases[] = {
         {"m10", "1", 1, true, "ON:1"},        {"D10", "5", 0, true, "5:4"},   {"X8", "1", 0, false, ""},
         {"LM3", "1", 1, false, ""},           {"D10.15", "1", 1, true, "1:4"}, {"D10.16", "1", 1, false, ""},
-        {"R10.3", "1", 1, false, ""},         {"D20", "abc", 3, true, "0.000000:32"}, {"T5", "0", 0, true, "OFF:1"},
+        {"R10.3", "1", 1, false, ""},         {"D20", "abc", 3, false, ""},   {"T5", "0", 0, true, "OFF:1"},
         {"C3", "7", 0, true, "ON:1"},         {" x17 ", "0", 2, true, "OFF:1"}, {"D1", "", 1, false, ""},
-        {"K4M0", "3", 1, true, "ON:1"},        {"D5", "99999999999", 2, true, "2147483647:16"},
+        {"K4M0", "3", 1, true, "ON:1"},        {"D5", "99999999999", 2, false, ""},
+        // A value goes whole in its type or not at all: never a prefix of it, never 0 for a word.
+        {"Y0", "ON", 1, true, "ON:1"},        {"Y0", "off", 0, true, "OFF:1"}, {"M1", "yes", 0, false, ""},
+        {"D10", "70000", 1, false, ""},       {"D10", "-32768", 1, true, "-32768:4"}, {"D10", "32768", 1, false, ""},
+        {"D10", "70000", 2, true, "70000:16"}, {"D10", "12abc", 1, false, ""},  {"D10", "1.5", 1, false, ""},
+        {"D10", "2147483648", 2, false, ""},  {"D20", "1.5e3", 3, true, "1500.000000:32"}, {"D20", "2.5x", 3, false, ""},
+        {"D20", "1e39", 3, false, ""},
     };
     for (const Case& c : cases) {
         tagElemWrite w;
@@ -83,6 +89,11 @@ TEST(MonitorRules, WriteRulesCorrectTypesAndValues)
             EXPECT_EQ(QStringLiteral("%1:%2").arg(w.value).arg(w.type), QString::fromLatin1(c.sent)) << c.address;
         }
     }
+    // The refusal names the value and what it should be.
+    tagElemWrite w;
+    QString refusal;
+    ASSERT_FALSE(g_PrepareElemWrite(QStringLiteral("D10"), QStringLiteral("70000"), 1, w, &refusal));
+    EXPECT_TRUE(refusal.contains(QLatin1String("70000")) && refusal.contains(QLatin1String("32767"))) << refusal.toStdString();
 }
 
 TEST(MonitorRules, ChannelDialogChecksAddressesAndTypes)
