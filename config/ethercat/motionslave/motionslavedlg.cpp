@@ -334,7 +334,14 @@ CMotionSlaveDlg::CMotionSlaveDlg(const QString& caption, tagMotionSlave& record,
     SetActivePage(0);
 }
 
-CMotionSlaveDlg::~CMotionSlaveDlg() = default;
+CMotionSlaveDlg::~CMotionSlaveDlg()
+{
+    // The model goes before the pages: an edit that still has the focus must not enter its text
+    // into it when it loses the focus as the pages are taken down.
+    for (CMotionSlavePage* p : m_pages)
+        for (QLineEdit* e : p->findChildren<QLineEdit*>())
+            e->disconnect(p);
+}
 
 CMotionSlavePage* CMotionSlaveDlg::Page(CMotionSheetModel::EPage page) const
 {
