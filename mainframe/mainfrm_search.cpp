@@ -2,6 +2,7 @@
 // "all programs" scope and the find-in-project dialog.
 #include "app/childframe.h"
 #include "app/mdidocbase.h"
+#include "app/panes/outputbar.h"
 #include "app/project/projcenter.h"
 #include "app/strovikapp.h"
 #include "mainframe/findinproject.h"
@@ -11,6 +12,7 @@
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
 #include "platform/widgets/modalrunner.h"
+#include <QDialog>
 
 namespace {
 // The main window as the surroundings of a project search.
@@ -93,5 +95,9 @@ void CMainFrame::OnFindInProject()
     if (auto* doc = qobject_cast<CMDIDocBase*>(GetActiveDocument()))
         model.OfferFindText(doc->GetSearchText());
     CFindInProgDlg dlg(model, host, this);
-    g_RunModal(dlg);
+    if (g_RunModal(dlg) != QDialog::Accepted || model.m_nMatches == 0)
+        return;
+    // The hits take the keys: the arrows walk them and Enter opens the program at one.
+    if (auto* output = qobject_cast<COutputBar*>(GetPane(ID_VIEW_OUTPUTBAR)))
+        output->FocusFirstHit();
 }

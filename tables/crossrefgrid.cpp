@@ -261,3 +261,11 @@ void CCrossRefGrid::OnDblClick()
     if (m_grid.MouseRow() > 0)
         LocateEntry(m_grid.MouseRow());
 }
+
+void CCrossRefGrid::OnKeyDown(int& key, int shift)
+{
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && shift == 0 && m_grid.Row() > 0) {
+        LocateCurrent();
+        key = 0;
+    }
+}

@@ -51,9 +51,11 @@ public:
     int IsColumnPrinted(int col) override { return col != emColHidden; }
     // The menu locates the current row: the row right-clicked becomes current, whatever was marked.
     void SelectForContextMenu(int row, int col) override;
-    // A click on the header sorts; a double click on a data row locates its entry.
+    // A click on the header sorts; a double click on a data row locates its entry, and so does
+    // Enter on the current row.
     void OnMouseDown(int button, int shift, int x, int y) override;
     void OnDblClick() override;
+    void OnKeyDown(int& key, int shift) override;
 
 private:
     CCrossRefData* Data() const;

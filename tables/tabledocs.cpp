@@ -20,6 +20,7 @@
 #include "tables/tableenv.h"
 #include "tables/tableids.h"
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
@@ -67,6 +68,7 @@ CTableView::CTableView(QWidget* parent)
 {
     // Widths the user drags are kept per table.
     m_pGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_pGrid->installEventFilter(this);
     connect(m_pGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         if (QMenu* menu = BuildContextMenu(pos)) {
             menu->exec(m_pGrid->viewport()->mapToGlobal(pos));
@@ -99,6 +101,41 @@ QMenu* CTableView::BuildContextMenu(const QPoint& viewportPos)
     int row = -1, col = -1;
     if (m_pGrid->CellAt(viewportPos, row, col))
         Table()->SelectForContextMenu(row, col);
+    return BuildMenuForSelection();
+}
+
+void CTableView::ShowKeyboardMenu()
+{
+    if (!ContextMenuId() || !Table())
+        return;
+    QMenu* menu = BuildMenuForSelection();
+    if (!menu)
+        return;
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const CFlexGridModel& g = m_pGrid->Grid();
+    const QRect cell = g.Row() >= 0 && g.Col() >= 0 ? m_pGrid->CellRect(g.Row(), g.Col()) : QRect();
+    g_PopupFromKeyboard(menu, g_KeyboardMenuPoint(m_pGrid->viewport(), cell));
+}
+
+bool CTableView::eventFilter(QObject* watched, QEvent* event)
+{
+    // The window system makes a context menu request of the Menu key on some platforms only
+    // (with the pointer's place), and of Shift+F10 on none: both keys are taken here, and a
+    // request of the keyboard opens the menu at the current cell.
+    if (watched == m_pGrid && ContextMenuId()) {
+        const bool key = event->type() == QEvent::KeyPress && g_IsContextMenuKey(static_cast<QKeyEvent*>(event));
+        const bool request = event->type() == QEvent::ContextMenu &&
+                             static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard;
+        if (key || request) {
+            ShowKeyboardMenu();
+            return true;
+        }
+    }
+    return CView::eventFilter(watched, event);
+}
+
+QMenu* CTableView::BuildMenuForSelection()
+{
     // The table's commands first, then its document's and the main window's.
     const auto chain = [this] { return g_ViewCommandChain({this, GetDocument()}, false); };
     QMenu* menu = g_BuildPaneMenu(ContextMenuId(), chain, this);

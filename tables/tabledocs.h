@@ -33,6 +33,9 @@ public:
     // The context menu for a point of the grid's viewport (the clicked cell selected first, unless
     // it lies in the selection); the caller owns it. Null while the table has none.
     QMenu* BuildContextMenu(const QPoint& viewportPos);
+    // The menu asked for by the keyboard (the Menu key, Shift+F10): at the current cell, for the
+    // cells marked as they are, its first command active.
+    void ShowKeyboardMenu();
 
 protected:
     // The menu resource of the table's context menu (0: none).
@@ -44,6 +47,9 @@ protected:
     void RegisterPrintCommands();
     void RestoreColumnWidths(const QString& name);
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // The table's menu for the cells marked now; the caller owns it.
+    QMenu* BuildMenuForSelection();
 
     CFlexGrid* m_pGrid;
     QTabBar* m_pTabs = nullptr;

@@ -147,6 +147,27 @@ void COutputBar::FocusActiveChild()
     m_pHost->FocusActiveChild();
 }
 
+bool COutputBar::FocusFirstHit()
+{
+    ShowGathered();
+    COutputList* list = m_lists[emPageFind - 1];
+    CErrorCenter* center = GetErrorCenter();
+    for (int row = 0; center && row < list->count(); ++row) {
+        tagErrorMessage m;
+        if (!center->GetMessageW(row, emPageFind, m) || COutputList::LocationOf(m).kind == tagOutputLocation::None)
+            continue;
+        if (isHidden())
+            ShowPane(true);
+        raise();   // a pane tabbed with others comes to the front
+        m_pTabs->setCurrentIndex(TabOfPage(emPageFind));
+        list->setCurrentRow(row);
+        list->scrollToItem(list->currentItem());
+        list->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    return false;
+}
+
 LRESULT COutputBar::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
 {
     if (msg != WM_OUTPUT_MESSAGE)

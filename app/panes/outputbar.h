@@ -71,6 +71,10 @@ public:
     // Pane visibility as the frame asked for it (the widget may not be mapped offscreen).
     void ShowPane(bool show);
     void FocusActiveChild();
+    // After a project find: the find page in front with its first hit current and the keyboard
+    // in it, so that the arrows walk the hits and Enter goes to one; false (nothing changes)
+    // when no line of the page names a place.
+    bool FocusFirstHit();
     IOutputPaneHost& Host() const { return *m_pHost; }
     // The quick monitor page's file: the project folder, "\DATA", "\FastMonitor.MON".
     QString QuickMonitorFilePath() const;

@@ -100,18 +100,30 @@ void COutputList::ShowMessageHelp()
     m_pBar->Host().ShowHelp(m.strCode);
 }
 
-void COutputList::ShowContextMenu(const QPoint& globalPos)
+void COutputList::ShowContextMenu(const QPoint& globalPos, bool byKeyboard)
 {
     QMenu* menu = g_BuildPaneMenu(IDR_OUTPUT_MENU, this, this);
     if (!menu)
         return;
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(globalPos);
+    if (byKeyboard)
+        g_PopupFromKeyboard(menu, globalPos);
+    else
+        menu->popup(globalPos);
+}
+
+QPoint COutputList::KeyboardMenuPoint()
+{
+    QListWidgetItem* line = currentItem();
+    if (line)
+        scrollToItem(line);
+    return g_KeyboardMenuPoint(viewport(), line ? visualItemRect(line) : QRect());
 }
 
 void COutputList::contextMenuEvent(QContextMenuEvent* e)
 {
-    ShowContextMenu(e->globalPos());
+    const bool keyboard = e->reason() == QContextMenuEvent::Keyboard;
+    ShowContextMenu(keyboard ? KeyboardMenuPoint() : e->globalPos(), keyboard);
 }
 
 void COutputList::mouseDoubleClickEvent(QMouseEvent* e)
@@ -127,6 +139,23 @@ void COutputList::keyPressEvent(QKeyEvent* e)
     if (e->key() == Qt::Key_F1) {
         ShowMessageHelp();
         e->accept();
+        return;
+    }
+    if (g_IsContextMenuKey(e)) {
+        e->accept();
+        ShowContextMenu(KeyboardMenuPoint(), true);
+        return;
+    }
+    // Enter on a line goes to its place as a double-click does; a line without one (a summary,
+    // a communication message) leaves the keys here.
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && !(e->modifiers() & ~Qt::KeypadModifier)) {
+        e->accept();
+        tagErrorMessage m;
+        if ((m_nPage == emPageCompile || m_nPage == emPageConvert || m_nPage == emPageFind) && GetSelectedMessage(m) &&
+            LocationOf(m).kind != tagOutputLocation::None) {
+            GoToLocation();
+            m_pBar->FocusActiveChild();
+        }
         return;
     }
     QListWidget::keyPressEvent(e);

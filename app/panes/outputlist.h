@@ -1,7 +1,8 @@
 #pragma once
 // One page of the output pane: a list whose line index is the message's index within its page of
 // the message store. Its context menu clears the page, goes to the selected message's location
-// or hides the pane; a double-click also goes to the location and F1 opens the message's help.
+// or hides the pane; a double-click or Enter also goes to the location and F1 opens the message's
+// help.
 #include "platform/core/commands.h"
 #include <QListWidget>
 
@@ -34,7 +35,11 @@ public:
     void GoToLocation();
     // F1: the help topic of the selected message's code.
     void ShowMessageHelp();
-    void ShowContextMenu(const QPoint& globalPos);
+    // The menu at a screen point; asked for by the keyboard, at the current line with its first
+    // command active.
+    void ShowContextMenu(const QPoint& globalPos, bool byKeyboard = false);
+    // Where a menu asked for by the keyboard opens: in the current line (global).
+    QPoint KeyboardMenuPoint();
 
 protected:
     void contextMenuEvent(QContextMenuEvent* e) override;

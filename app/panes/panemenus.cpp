@@ -5,7 +5,11 @@
 #include "platform/core/strings.h"
 #include "platform/widgets/commandactions.h"
 #include "platform/widgets/menuresource.h"
+#include <QAction>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QRect>
+#include <algorithm>
 #include <map>
 
 static void InitPaneMenuResource()
@@ -79,4 +83,30 @@ std::vector<CCmdTarget*> g_ViewCommandChain(std::initializer_list<CCmdTarget*> t
             chain.push_back(app);
     }
     return chain;
+}
+
+bool g_IsContextMenuKey(const QKeyEvent* e)
+{
+    const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
+    return (e->key() == Qt::Key_Menu && mods == Qt::NoModifier) || (e->key() == Qt::Key_F10 && mods == Qt::ShiftModifier);
+}
+
+QPoint g_KeyboardMenuPoint(const QWidget* widget, const QRect& itemRect)
+{
+    if (!itemRect.isValid())
+        return widget->mapToGlobal(QPoint(0, 0));
+    // A little into the row: the menu's corner stays on the item, also for a row cut off by the
+    // right edge of the pane.
+    const int x = itemRect.left() + std::min(itemRect.width() / 2, 24);
+    return widget->mapToGlobal(QPoint(x, itemRect.center().y()));
+}
+
+void g_PopupFromKeyboard(QMenu* menu, const QPoint& globalPos)
+{
+    menu->popup(globalPos);
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator() && a->isEnabled() && a->isVisible()) {
+            menu->setActiveAction(a);
+            break;
+        }
 }

@@ -8,8 +8,10 @@
 
 struct CMenuNode;
 class CCmdTarget;
+class QKeyEvent;
 class QMenu;
 class QPoint;
+class QRect;
 class QWidget;
 
 // The menu resource `menuId` in the interface language (Chinese when that language has none);
@@ -25,3 +27,12 @@ QMenu* g_BuildPaneMenu(UINT menuId, std::function<std::vector<CCmdTarget*>()> ch
 // A view's chain: its own targets in order (null ones left out, e.g. a view without document),
 // then the main window and, with withApp, the application.
 std::vector<CCmdTarget*> g_ViewCommandChain(std::initializer_list<CCmdTarget*> targets, bool withApp);
+
+// The keys that ask for the context menu of what has the focus: the Menu key and Shift+F10.
+bool g_IsContextMenuKey(const QKeyEvent* e);
+// The point a menu asked for by the keyboard opens at: inside the rectangle of the item it is
+// about (widget coordinates of `widget`), by the item's text, as a global position.
+QPoint g_KeyboardMenuPoint(const QWidget* widget, const QRect& itemRect);
+// Shows a menu asked for by the keyboard at the point with its first command active, so that
+// Enter gives that command at once and the arrows walk on from it.
+void g_PopupFromKeyboard(QMenu* menu, const QPoint& globalPos);

@@ -1,4 +1,5 @@
 #include "app/panes/projecttreeview.h"
+#include "app/panes/panemenus.h"
 #include <QApplication>
 #include <QHideEvent>
 #include <QHeaderView>
@@ -354,10 +355,25 @@ void CTreeCtrlView::hideEvent(QHideEvent* e)
     QTreeWidget::hideEvent(e);
 }
 
+QPoint CTreeCtrlView::KeyboardMenuPoint()
+{
+    QTreeWidgetItem* item = currentItem();
+    if (item)
+        scrollToItem(item);
+    return g_KeyboardMenuPoint(viewport(), item ? visualItemRect(item) : QRect());
+}
+
 void CTreeCtrlView::keyPressEvent(QKeyEvent* e)
 {
     if (onKey && onKey(e)) {
         e->accept();
+        return;
+    }
+    // The window system turns the Menu key into a context menu request on some platforms only,
+    // and Shift+F10 on none: both are taken here.
+    if (onContextMenu && g_IsContextMenuKey(e)) {
+        e->accept();
+        onContextMenu(KeyboardMenuPoint(), true);
         return;
     }
     QTreeWidget::keyPressEvent(e);
@@ -365,6 +381,10 @@ void CTreeCtrlView::keyPressEvent(QKeyEvent* e)
 
 void CTreeCtrlView::contextMenuEvent(QContextMenuEvent* e)
 {
-    if (onContextMenu)
-        onContextMenu(e->reason() == QContextMenuEvent::Keyboard ? QPoint(-1, -1) : e->globalPos());
+    if (!onContextMenu)
+        return;
+    // A request of the keyboard comes with the mouse pointer's place or the widget's idea of a
+    // cursor: the menu goes to the current item instead.
+    const bool keyboard = e->reason() == QContextMenuEvent::Keyboard;
+    onContextMenu(keyboard ? KeyboardMenuPoint() : e->globalPos(), keyboard);
 }

@@ -17,9 +17,14 @@ public:
     void Rebuild();
     // The width the widest shown item needs, with its indentation and icon.
     int ContentWidth() const { return sizeHintForColumn(0); }
+    // Where a menu asked for by the keyboard opens: in the current item's row, scrolled into view
+    // (the viewport's corner without a current item); a global position.
+    QPoint KeyboardMenuPoint();
 
     std::function<void(HTREEITEM)> onDoubleClick;                // an item was double-clicked
-    std::function<void(const QPoint& globalPos)> onContextMenu;
+    // A menu is asked for at a screen point: where the mouse was, or, from the keyboard (the
+    // Menu key, Shift+F10), in the current item's row.
+    std::function<void(const QPoint& globalPos, bool byKeyboard)> onContextMenu;
     std::function<bool(QKeyEvent*)> onKey;                        // true: handled
     std::function<bool(HTREEITEM)> onBeginDrag;                   // true: the drag runs
     std::function<bool(const QPoint& globalPos)> onDragMove;      // true: drop accepted there

@@ -49,10 +49,15 @@ void CWorkspaceBar::CreateTree()
         if (!m_pTree->DoubleClick(item) && item && m_pTree->ItemHasChildren(item))
             m_pTree->Expand(item, TVE_TOGGLE);
     };
-    m_pView->onContextMenu = [this](const QPoint& p) { ShowContextMenu(p); };
+    m_pView->onContextMenu = [this](const QPoint& p, bool byKeyboard) { ShowContextMenu(p, byKeyboard); };
     m_pView->onKey = [this](QKeyEvent* e) {
         if (e->key() == Qt::Key_Delete)
             m_pTree->OnCmdMsg(ID_DELETE_FILE);   // the delete handler itself, also while its menu item is disabled
+        if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && !(e->modifiers() & ~Qt::KeypadModifier)) {
+            if (HTREEITEM item = m_pTree->GetSelectedItem(); item && !m_pTree->EnterKey(item))
+                m_pTree->Expand(item, TVE_TOGGLE);
+            return true;
+        }
         return false;
     };
     m_pTree->onStartLabelEdit = [this](HTREEITEM item, const QString& text) { m_pView->EditLabel(item, text); };
@@ -110,9 +115,9 @@ void CWorkspaceBar::RefreshEtherCATNodes()
     m_pTree->RefreshSectionEntries();
 }
 
-void CWorkspaceBar::ShowContextMenu(const QPoint& globalPos)
+void CWorkspaceBar::ShowContextMenu(const QPoint& globalPos, bool byKeyboard)
 {
-    const bool hasPoint = globalPos != QPoint(-1, -1);
+    const bool hasPoint = !byKeyboard;
     HTREEITEM under = hasPoint ? m_pView->ItemAt(m_pView->viewport()->mapFromGlobal(globalPos)) : nullptr;
     const UINT menuId = m_pTree->ContextMenuFor(under, hasPoint);
     if (!menuId)
@@ -127,5 +132,8 @@ void CWorkspaceBar::ShowContextMenu(const QPoint& globalPos)
     if (!menu)
         return;
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(hasPoint ? globalPos : m_pView->viewport()->mapToGlobal(QPoint(0, 0)));
+    if (byKeyboard)
+        g_PopupFromKeyboard(menu, globalPos);
+    else
+        menu->popup(globalPos);
 }

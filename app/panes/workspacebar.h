@@ -30,8 +30,9 @@ public:
 
     CWorkSpaceTreeCtrl* GetTree() const { return m_pTree.get(); }
     CTreeCtrlView* GetView() const { return m_pView; }
-    // Shows the context menu of the node at a screen point ((-1, -1): the selected node).
-    void ShowContextMenu(const QPoint& globalPos);
+    // Shows the context menu of the node at a screen point; asked for by the keyboard, the menu of
+    // the selected node, at that point, its first command active.
+    void ShowContextMenu(const QPoint& globalPos, bool byKeyboard = false);
 
 private:
     void CreateTree();

@@ -463,6 +463,17 @@ bool CWorkSpaceTreeCtrl::DoubleClick(HTREEITEM item)
     return section && section->KeepsExpansion(item);
 }
 
+bool CWorkSpaceTreeCtrl::EnterKey(HTREEITEM item)
+{
+    if (!item)
+        return false;
+    SelectItem(item);
+    if (OpenSelected() == emOpenNothing)
+        return false;
+    m_pHost->FocusActiveChild();
+    return true;
+}
+
 int CWorkSpaceTreeCtrl::OpenSelected()
 {
     HTREEITEM s = GetSelectedItem();

@@ -82,6 +82,9 @@ public:
     int OpenSelected();
     // Double-click on an item; true when the node must not be toggled (the EtherCAT node).
     bool DoubleClick(HTREEITEM item);
+    // Enter on an item: it opens as by a double-click and what it opened takes the keys; true when
+    // it opened something. An item that opens nothing (a folder) leaves the keys in the tree.
+    bool EnterKey(HTREEITEM item);
 
     // Label editing (rename of monitor tables and axis entries). Start gives the editor's text;
     // End returns true when the label is accepted, false with restart set when the editor must
