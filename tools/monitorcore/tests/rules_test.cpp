@@ -1,6 +1,7 @@
 // The tables and rules the two monitors share: value conversion and texts, the trigger test,
 // the element write rules, the channel dialog and the CSV header cells.
 #include "platform/core/prompt.h"
+#include "platform/core/strings.h"
 #include "tools/monitorcore/elemselectmodel.h"
 #include "tools/monitorcore/elemwrite.h"
 #include "tools/monitorcore/modelelems.h"
