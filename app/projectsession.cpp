@@ -505,7 +505,7 @@ BOOL CProjectSession::SaveProject(BOOL saveAs)
                 name = FileNameOf(chosen) + QStringLiteral(".tprj");
             }
             makeFolder(folder);
-            target = g_CheckProjectSaveAsTarget(folder + u'/' + name);
+            target = g_CheckProjectSaveAsTarget(folder + u'/' + name, oldPath);
             if (!target.isEmpty())
                 break;
             removeMadeFolders();

@@ -191,6 +191,8 @@ public:
     // document was asked about and the ones to keep were saved; FALSE, with every window open,
     // when the user cancelled a question or a save failed.
     BOOL CloseDocuments(BOOL keepActive);
+    // The same for the windows given (the window manager's choice).
+    bool CloseChildFrames(const QList<CChildFrame*>& frames);
     // The save questions of the documents, all asked before any is carried out: false when one
     // was cancelled or a save failed; else those saved are saved and the others marked unchanged.
     bool SettleDocumentChanges(const QList<CDocument*>& documents);

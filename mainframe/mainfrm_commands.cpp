@@ -320,6 +320,23 @@ void CMainFrame::OnWindowManager()
         auto* c = qobject_cast<CChildFrame*>(w);
         return !c || c->SaveActiveDocument();
     };
+    host.close = [this](const QList<QMdiSubWindow*>& windows) {
+        QList<CChildFrame*> frames;
+        QList<QPointer<QMdiSubWindow>> others;
+        for (QMdiSubWindow* w : windows) {
+            if (auto* c = qobject_cast<CChildFrame*>(w))
+                frames << c;
+            else
+                others << w;
+        }
+        if (!CloseChildFrames(frames))
+            return false;
+        // Windows without a document have nothing to ask.
+        for (const QPointer<QMdiSubWindow>& w : others)
+            if (w)
+                w->close();
+        return true;
+    };
     CWindowsDlg dlg(std::move(host), FrontSubWindow(), this);
     g_RunModal(dlg);
 }

@@ -234,17 +234,26 @@ void CMainFrame::CloseAllDocuments()
 BOOL CMainFrame::CloseDocuments(BOOL keepActive)
 {
     CChildFrame* active = GetActiveChild();
+    QList<CChildFrame*> frames;
+    for (CChildFrame* c : GetAllChildFrames())
+        if (!keepActive || c != active)
+            frames << c;
+    return CloseChildFrames(frames) ? TRUE : FALSE;
+}
+
+bool CMainFrame::CloseChildFrames(const QList<CChildFrame*>& frames)
+{
     QList<QPointer<CChildFrame>> closing;
     QList<CDocument*> documents;
-    for (CChildFrame* c : GetAllChildFrames()) {
-        if (keepActive && c == active)
+    for (CChildFrame* c : frames) {
+        if (!c)
             continue;
         closing << c;
         if (CDocument* doc = c->GetActiveDocument(); doc && !documents.contains(doc))
             documents << doc;
     }
     if (!SettleDocumentChanges(documents))
-        return FALSE;
+        return false;
     // Every answer is in and carried out: the documents go without asking again.
     for (const QPointer<CChildFrame>& c : closing) {
         if (!c)

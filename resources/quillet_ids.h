@@ -434,6 +434,8 @@ enum : UINT {
     // take the place of the one it replaces (the project file, the cause).
     IDS_PROJECT_REPLACE_IN_USE = 63644,
     IDS_PROJECT_NOT_REPLACED = 63645,
+    // Save As refuses to write over a project open in another window (its file).
+    IDS_SAVE_AS_PROJECT_IN_USE = 63646,
     IDS_SYSTEM_BLOCK_REFUSED = 63324,       // a file that could not be read: "读取文件失败：%s"
     // A file not saved (file, cause) alone or as part of the project, not opened (file, cause),
     // and the causes.

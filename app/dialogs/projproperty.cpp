@@ -305,7 +305,7 @@ bool CProjPropertyModel::OnOK(Focus& focus)
     return true;
 }
 
-QString g_CheckProjectSaveAsTarget(const QString& chosen)
+QString g_CheckProjectSaveAsTarget(const QString& chosen, const QString& openProject)
 {
     if (chosen.isEmpty())
         return {};
@@ -314,6 +314,13 @@ QString g_CheckProjectSaveAsTarget(const QString& chosen)
         path += QStringLiteral(".tprj");
     QFileInfo fi(path);
     if (fi.exists()) {
+        // Another instance of the program holds it: the box says so, naming it (this window's
+        // own project holds its lock too, and is not another window's).
+        if (fi.isFile() && (openProject.isEmpty() || fi != QFileInfo(openProject)) && CProjCenter::IsFileLockedElsewhere(path)) {
+            AfxMessageBox(g_FormatString(IDS_SAVE_AS_PROJECT_IN_USE, {QDir::toNativeSeparators(path)}), MB_OK | MB_ICONEXCLAMATION,
+                          IDS_SAVE_AS_PROJECT_IN_USE);
+            return {};
+        }
         QFile f(path);
         if (!fi.isFile() || !f.open(QIODevice::ReadWrite) || CProjCenter::IsFileLockedElsewhere(path)) {
             AfxMessageBox(IDS_FILE_READ_ONLY_OR_IN_USE, MB_OK | MB_ICONEXCLAMATION);

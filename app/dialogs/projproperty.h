@@ -65,5 +65,6 @@ private:
     QString DocumentsFolder() const;
 };
 
-// The save-as target check of the project: the path with ".tprj", or empty when refused.
-QString g_CheckProjectSaveAsTarget(const QString& chosen);
+// The save-as target check of the project (openProject: the project this window has open): the
+// path with ".tprj", or empty when refused.
+QString g_CheckProjectSaveAsTarget(const QString& chosen, const QString& openProject = {});

@@ -108,14 +108,17 @@ void CWindowsDlg::OnSave()
 
 void CWindowsDlg::OnCloseWindows()
 {
-    QList<QPointer<QMdiSubWindow>> chosen;
-    for (QMdiSubWindow* w : Chosen())
-        chosen << w;
+    const QList<QMdiSubWindow*> chosen = Chosen();
+    if (chosen.isEmpty() || !m_host.close)
+        return;
+    QList<QPointer<QMdiSubWindow>> watched;
+    for (QMdiSubWindow* w : chosen)
+        watched << w;
+    m_host.close(chosen);
+    // The windows the user kept stay chosen for the next try.
     QList<QMdiSubWindow*> kept;
-    for (const QPointer<QMdiSubWindow>& w : chosen) {
-        // Each window asks about its own changes; one the user keeps stays chosen.
-        if (w && !w->close() && w)
+    for (const QPointer<QMdiSubWindow>& w : watched)
+        if (w && !w->isHidden())
             kept << w;
-    }
     Fill(kept);
 }

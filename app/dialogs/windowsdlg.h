@@ -2,7 +2,8 @@
 // The window manager (Window → 窗口管理): the open document windows in a list in which several
 // may be chosen. Activate brings the one chosen to the front and closes the list (a double-click
 // on a window does the same), Save saves the chosen windows' documents, Close Windows closes them
-// (each asks about its own changes and stays when the user keeps it), OK closes the list.
+// once every changed one was asked about (Cancel at any question keeps them all, unsaved), OK
+// closes the list.
 #include <QDialog>
 #include <QList>
 #include <QPointer>
@@ -19,6 +20,9 @@ public:
         std::function<QList<QMdiSubWindow*>()> windows;   // the open windows, in tab order
         std::function<void(QMdiSubWindow*)> activate;
         std::function<bool(QMdiSubWindow*)> save;          // false: the document was not saved
+        // Closes the windows given, all or none: every save question is asked before any window
+        // is saved or closed. False when the user kept them (or a save failed).
+        std::function<bool(const QList<QMdiSubWindow*>&)> close;
     };
     CWindowsDlg(Host host, QMdiSubWindow* front, QWidget* parent = nullptr);
 

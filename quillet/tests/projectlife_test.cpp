@@ -1,14 +1,19 @@
 // A project's life across commands and windows, as the user takes it in the shown main window: a
 // model change cancelled at a window's save question changes nothing; New and Upload refuse a
 // project another instance of the program holds open; an upload over a project leaves it byte
-// for byte until the uploaded one is whole, and byte for byte when it is forbidden or refused; a Save As over another project's folder leaves none
-// of that project's compiled files; a program deleted in the tree leaves the project file with
+// for byte until the uploaded one is whole, and byte for byte when it is forbidden or refused; a
+// Save As over another project's folder leaves none of that project's compiled files, onto a
+// project another instance holds is refused naming it, and writes what the windows hold; a
+// program deleted in the tree leaves the project file with
 // it; two instances keep one list of recent projects.
 #include "app/dialogs/projdialogs.h"
 #include "app/project/projcenter.h"
 #include "app/tests/projtestutil.h"
 #include "editors/ld/lddoc.h"
 #include "editors/ld/ldview.h"
+#include "editors/text/ilview.h"
+#include "editors/text/textctrl.h"
+#include "extlib/gorlen/ildata.h"
 #include "platform/core/registry.h"
 #include "mainframe/commreport.h"
 #include "mainframe/downloaddlg.h"
@@ -29,6 +34,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidgetItemIterator>
@@ -112,6 +118,35 @@ struct ProjectLife : WindowFixture {
     static QStringList Hidden(const QString& folder)
     {
         return QDir(folder).entryList({QStringLiteral(".quillet-*")}, QDir::AllEntries | QDir::Hidden);
+    }
+    // File → 工程另存为 with the path typed into the shown file dialog and Enter; the texts of the
+    // boxes that follow and the class names of the other windows, in order (each ended by its
+    // default button, a file dialog shown again by Cancel).
+    QStringList SaveAsTyped(const QString& path)
+    {
+        CShownPrompts shown;
+        return WhileShown([&] { frametest::ClickMenuCommand(frame->menuBar(), ID_PROJECT_SAVE_AS); },
+                          [&](QWidget& w, int n) {
+                              if (n != 0 || !qobject_cast<QFileDialog*>(&w))
+                                  return;
+                              auto* edit = w.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                              ASSERT_TRUE(edit);
+                              edit->setFocus();
+                              edit->clear();
+                              QTest::keyClicks(edit, path);
+                              // Enter from the event loop: what it brings up is shown and answered in turn.
+                              w.setProperty("keep", true);
+                              QTimer::singleShot(0, edit, [edit] { QTest::keyClick(edit, Qt::Key_Return); });
+                          });
+    }
+    static QString FileText(const QString& path)
+    {
+        CILData data;
+        return data.OpenFile(path) ? data.GetText() : QString();
+    }
+    static bool Holds(const QString& text, const char* instruction, const char* operand)
+    {
+        return text.contains(QRegularExpression(QStringLiteral("%1\\s+%2").arg(QLatin1String(instruction), QLatin1String(operand))));
     }
 };
 
@@ -424,6 +459,69 @@ TEST_F(ProjectLife, SaveAsOverAnotherProjectLeavesNoneOfItsCompiledFiles)
     EXPECT_EQ(app->GetProjCenter()->GetModelName(), QStringLiteral("NX40"));
     // The project saved from is as it was.
     EXPECT_TRUE(QFile::exists(own));
+}
+
+// Another instance of the program holds the project Held open. Here, File → 工程另存为 onto
+// Held's file: one box names Held's file and says that another window of the program has it
+// open, before anything is asked or written; the file dialog comes again, and after its Cancel
+// this window's project is where it was and Held's files are as they were.
+TEST_F(ProjectLife, SaveAsOntoAProjectOpenInAnotherInstanceIsRefusedNamingIt)
+{
+    nextModel = QStringLiteral("NX40");
+    ASSERT_TRUE(NewProject(QStringLiteral("Held")));
+    const QString held = app->GetProjectPath();
+    const QString heldFolder = QFileInfo(held).absolutePath();
+    app->CloseProject(FALSE, TRUE);
+    ASSERT_TRUE(NewProjectIn(0, QStringLiteral("NX40")));
+    const QString own = app->GetProjectPath();
+    const auto heldBefore = FolderFiles(heldFolder);
+    const auto ownBefore = FolderFiles(QFileInfo(own).absolutePath());
+    QProcess holder;
+    Killed end{holder};
+    ASSERT_NO_FATAL_FAILURE(StartHolder(holder, held));
+
+    const QStringList seen = SaveAsTyped(held);
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("QFileDialog"), g_FormatString(IDS_SAVE_AS_PROJECT_IN_USE, {QDir::toNativeSeparators(held)}),
+                                 QStringLiteral("QFileDialog")}));
+    EXPECT_EQ(app->GetProjectPath(), own);
+    EXPECT_TRUE(FolderFiles(heldFolder) == heldBefore) << "Held's files changed";
+    EXPECT_TRUE(FolderFiles(QFileInfo(own).absolutePath()) == ownBefore);
+    EXPECT_TRUE(CProjCenter::IsFileLockedElsewhere(held)) << "the other instance still holds it";
+}
+
+// A line typed at the top of MAIN and not saved, and SBR_1 open while its file was deleted behind
+// the program's back; File → 工程另存为 into a new folder: the new project's MAIN holds the typed
+// line, its SBR_1 what the window shows; the old project's MAIN is as it was on disk.
+TEST_F(ProjectLife, SaveAsWritesEveryOpenProgramAsItsWindowHoldsIt)
+{
+    ASSERT_TRUE(NewProjectIn(1));
+    const tagFileProp oldMain = Record(emFileIL, emPOUMain), oldSbr = Record(emFileIL, emPOUSubroutine);
+    Write(oldMain, {"LD X0", "OUT Y0", "END"});
+    Write(oldSbr, {"LD X1", "OUT Y1"});
+    ASSERT_TRUE(Open(oldSbr.nID));
+    ASSERT_TRUE(QFile::remove(oldSbr.strPath));
+    auto* view = qobject_cast<CILView*>(Open(oldMain.nID));
+    ASSERT_TRUE(view);
+    CGCMTextCtrl* ctrl = view->GetCtrl();
+    ctrl->setFocus();
+    ctrl->SetCaret(0);
+    KeyText(ctrl, QStringLiteral("LD X3"));
+    KeyClick(ctrl, Qt::Key_Return);
+    Settle();
+    ASSERT_TRUE(view->GetDocument()->IsModified());
+    const QByteArray mainBefore = Bytes(oldMain.strPath);
+
+    const QString copy = dir.filePath(QStringLiteral("Copy"));
+    EXPECT_EQ(SaveAsTyped(copy), QStringList{QStringLiteral("QFileDialog")});
+    ASSERT_EQ(app->GetProjectPath(), copy + QStringLiteral("/Copy.tprj"));
+    const tagFileProp newMain = Record(emFileIL, emPOUMain), newSbr = Record(emFileIL, emPOUSubroutine);
+    ASSERT_TRUE(newMain.strPath.startsWith(copy + u'/')) << newMain.strPath.toStdString();
+    EXPECT_TRUE(Holds(FileText(newMain.strPath), "LD", "X3")) << FileText(newMain.strPath).toStdString();
+    EXPECT_TRUE(Holds(FileText(newMain.strPath), "OUT", "Y0")) << FileText(newMain.strPath).toStdString();
+    EXPECT_TRUE(Holds(FileText(newSbr.strPath), "OUT", "Y1")) << FileText(newSbr.strPath).toStdString();
+    EXPECT_FALSE(view->GetDocument()->IsModified());
+    EXPECT_EQ(Bytes(oldMain.strPath), mainBefore) << "the old project's MAIN changed";
+    EXPECT_FALSE(QFile::exists(oldSbr.strPath));
 }
 
 // SBR_1 deleted in the project tree with the Delete key, then File → 关闭工程 → 否: opened again,
