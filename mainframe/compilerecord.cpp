@@ -97,6 +97,20 @@ QByteArray Digest(const QString& path)
     return hash.addData(&f) && f.error() == QFileDevice::NoError ? hash.result() : QByteArray();
 }
 
+QByteArray DigestText(const QString& text)
+{
+    return QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256);
+}
+
+namespace {
+// What the compile reads of an input now: the part it reads where only a part counts.
+QByteArray DigestInput(const tagProjectNow& now, const QString& path)
+{
+    const auto part = now.measured.constFind(path);
+    return part != now.measured.cend() ? *part : Digest(now.folder + u'/' + path);
+}
+}  // namespace
+
 QMap<QString, QByteArray> DigestOutputs(const QString& release)
 {
     QMap<QString, QByteArray> out;
@@ -114,7 +128,7 @@ tagCompileRecord Start(const tagProjectNow& now)
     record.project = now.identity;
     // An input that cannot be read is not recorded: the next look finds it changed.
     for (auto it = now.inputs.cbegin(); it != now.inputs.cend(); ++it)
-        if (const QByteArray d = Digest(now.folder + u'/' + it.key()); !d.isEmpty())
+        if (const QByteArray d = DigestInput(now, it.key()); !d.isEmpty())
             record.inputs.insert(it.key(), d);
     return record;
 }
@@ -153,7 +167,7 @@ tagExamined Examine(const tagProjectNow& now)
     };
     for (auto it = now.inputs.cbegin(); it != now.inputs.cend(); ++it) {
         const auto was = record.inputs.constFind(it.key());
-        if (was == record.inputs.cend() || Digest(now.folder + u'/' + it.key()) != *was)
+        if (was == record.inputs.cend() || DigestInput(now, it.key()) != *was)
             add(it.value());
     }
     for (auto it = record.inputs.cbegin(); it != record.inputs.cend(); ++it)
@@ -181,7 +195,7 @@ void Refresh(const tagProjectNow& now, const QStringList& outputs, const QString
             record.outputs.insert(name, d);
     }
     for (const QString& path : inputs) {
-        const QByteArray d = Digest(now.folder + u'/' + path);
+        const QByteArray d = DigestInput(now, path);
         if (d.isEmpty())
             record.inputs.remove(path);
         else

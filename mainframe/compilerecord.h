@@ -46,7 +46,13 @@ struct tagProjectNow {
     QString identity;
     // The compile's inputs: path relative to the folder -> the title a message names it by.
     QMap<QString, QString> inputs;
+    // Inputs of which the compile reads a part only, by path: the digest of that part. The
+    // project file changes with what no compile reads (the next free file number, a monitor
+    // table, the default editor): only the program records it hands the compile count.
+    QMap<QString, QByteArray> measured;
 };
+// SHA-256 of the text given (the part of a file a compile reads).
+QByteArray DigestText(const QString& text);
 // The record of a compile that is to read these inputs now.
 tagCompileRecord Start(const tagProjectNow& now);
 

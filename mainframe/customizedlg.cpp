@@ -74,6 +74,19 @@ CToolbarNameDlg::CToolbarNameDlg(const QString& name, QWidget* parent) : QDialog
 QString CToolbarNameDlg::Name() const { return m_pEdit->text(); }
 void CToolbarNameDlg::SetName(const QString& name) { m_pEdit->setText(name); }
 
+void CToolbarNameDlg::accept()
+{
+    if (m_refusal) {
+        if (const QString why = m_refusal(Name().trimmed()); !why.isEmpty()) {
+            AfxMessageBox(why, MB_OK | MB_ICONEXCLAMATION);
+            m_pEdit->setFocus();
+            m_pEdit->selectAll();
+            return;
+        }
+    }
+    QDialog::accept();
+}
+
 CCustomizeDlg::CCustomizeDlg(const CToolbarSet& set, std::vector<tagCommandCategory> categories, tagCustomizeHost host, QWidget* parent)
     : QDialog(parent), m_set(set), m_categories(std::move(categories)), m_host(std::move(host))
 {
@@ -365,15 +378,17 @@ void CCustomizeDlg::OnMoveButton(int step)
 
 bool CCustomizeDlg::AskName(QString& name, UINT except)
 {
-    for (;;) {
-        CToolbarNameDlg dlg(name, this);
-        if (g_RunModal(dlg) != QDialog::Accepted)
-            return false;
-        name = dlg.Name().trimmed();
-        if (m_set.IsNameFree(name, except))
-            return true;
-        AfxMessageBox(name.isEmpty() ? T("请输入工具栏名称。") : T("已有同名的工具栏，请输入其它名称。"), MB_OK | MB_ICONEXCLAMATION);
-    }
+    // The name is checked on OK, so that a refused one stays in the open dialog to be corrected.
+    CToolbarNameDlg dlg(name, this);
+    dlg.SetRefusal([this, except](const QString& typed) {
+        if (m_set.IsNameFree(typed, except))
+            return QString();
+        return typed.isEmpty() ? T("请输入工具栏名称。") : T("已有同名的工具栏，请输入其它名称。");
+    });
+    if (g_RunModal(dlg) != QDialog::Accepted)
+        return false;
+    name = dlg.Name().trimmed();
+    return m_set.IsNameFree(name, except);
 }
 
 void CCustomizeDlg::OnNewToolbar()

@@ -42,9 +42,14 @@ public:
     CToolbarNameDlg(const QString& name, QWidget* parent = nullptr);
     QString Name() const;
     void SetName(const QString& name);
+    // What OK asks of the name: the refusal to tell (the dialog stays open with the name typed),
+    // or nothing when the name is taken.
+    void SetRefusal(std::function<QString(const QString& name)> refusal) { m_refusal = std::move(refusal); }
+    void accept() override;
 
 private:
     QLineEdit* m_pEdit;
+    std::function<QString(const QString&)> m_refusal;
 };
 
 class CCustomizeDlg : public QDialog {

@@ -170,6 +170,9 @@ CDownLoadDlg::CDownLoadDlg(CDownLoadModel& model, std::function<bool()> password
     (m_model.m_nClearAfterDown == 0 ? m_clearYes : m_clearNo)->setChecked(true);
     // OK (Enter) does nothing: only the buttons act.
     g_KeepEnterInDialog(*this);
+    // The parts and options come as the last compile and the last download left them: the keys
+    // start on the command, and Tab goes on to 关闭 and then round the choices.
+    (m_download->isEnabled() ? m_download : close)->setFocus();
 }
 
 void CDownLoadDlg::Refresh()

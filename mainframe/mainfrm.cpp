@@ -33,6 +33,8 @@
 #include <QMdiArea>
 #include <QTabBar>
 #include <QMdiSubWindow>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QKeyEvent>
@@ -291,6 +293,26 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* e)
             if (statusBar()->currentMessage() == m_strGreyedPrompt && (!a || !a->isEnabled()))
                 statusBar()->clearMessage();
             m_strGreyedPrompt.clear();
+        }
+    }
+    if (auto* menu = qobject_cast<QMenu*>(watched); menu && e->type() == QEvent::KeyPress) {
+        // A greyed item's letter does nothing in the menu: the one that says why it is greyed
+        // puts that on the status line, as the pointer over it does.
+        const QString typed = static_cast<QKeyEvent*>(e)->text().toUpper();
+        const QAction* greyed = nullptr;
+        bool enabledToo = false;
+        for (const QAction* a : typed.size() == 1 ? menu->actions() : QList<QAction*>{}) {
+            const QKeySequence letter = QKeySequence::mnemonic(a->text());
+            if (letter.isEmpty() || letter[0].key() != Qt::Key(typed.at(0).unicode()) || !a->isVisible())
+                continue;
+            if (a->isEnabled())
+                enabledToo = true;
+            else if (!greyed)
+                greyed = a;
+        }
+        if (const QString why = greyed && !enabledToo ? GreyedPrompt(greyed) : QString(); !why.isEmpty()) {
+            statusBar()->showMessage(why);
+            m_strGreyedPrompt = why;
         }
     }
     return QMainWindow::eventFilter(watched, e);

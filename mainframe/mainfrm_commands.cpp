@@ -177,60 +177,9 @@ void CMainFrame::UpdateCommandUI()
     }
 }
 
-namespace {
-// An action greyed for a reason keeps the prompt and tip it has when enabled here, and what it
-// was given instead.
-constexpr const char* kGreyedWhy = "greyedWhy";
-constexpr const char* kEnabledPrompt = "enabledPrompt";
-constexpr const char* kEnabledTip = "enabledTip";
-constexpr const char* kShownPrompt = "shownPrompt";
-constexpr const char* kShownTip = "shownTip";
+QString CMainFrame::GreyedPrompt(const QAction* a) { return CCommandActions::GreyedPrompt(a); }
 
-// Shows why the action is greyed in its status-line prompt and its tool tip (none: as enabled).
-void ExplainGreyed(QAction* a, const QString& why)
-{
-    const bool explained = a->property(kGreyedWhy).isValid();
-    QString prompt = a->statusTip();
-    QString tip = a->toolTip();
-    if (explained) {
-        // What was given here stands for the enabled text unless another hand (the menus built
-        // anew in another language) has since set its own.
-        if (prompt == a->property(kShownPrompt).toString())
-            prompt = a->property(kEnabledPrompt).toString();
-        if (tip == a->property(kShownTip).toString())
-            tip = a->property(kEnabledTip).toString();
-    }
-    if (why.isEmpty()) {
-        if (!explained)
-            return;
-        a->setStatusTip(prompt);
-        a->setToolTip(tip);
-        for (const char* key : {kGreyedWhy, kEnabledPrompt, kEnabledTip, kShownPrompt, kShownTip})
-            a->setProperty(key, QVariant());
-        return;
-    }
-    const QString shownPrompt = prompt.isEmpty() ? why : g_FormatText(g_DialogText(QStringLiteral("%s（%s）")), {prompt, why});
-    const QString shownTip = tip.isEmpty() ? why : tip + u'\n' + why;
-    a->setProperty(kGreyedWhy, why);
-    a->setProperty(kEnabledPrompt, prompt);
-    a->setProperty(kEnabledTip, tip);
-    a->setProperty(kShownPrompt, shownPrompt);
-    a->setProperty(kShownTip, shownTip);
-    a->setStatusTip(shownPrompt);
-    a->setToolTip(shownTip);
-}
-}  // namespace
-
-QString CMainFrame::GreyedPrompt(const QAction* a)
-{
-    return !a->isEnabled() && a->property(kGreyedWhy).isValid() ? a->statusTip() : QString();
-}
-
-QString CMainFrame::EnabledPrompt(const QAction* a)
-{
-    const QVariant prompt = a->property(kEnabledPrompt);
-    return a->property(kGreyedWhy).isValid() && prompt.isValid() ? prompt.toString() : a->statusTip();
-}
+QString CMainFrame::EnabledPrompt(const QAction* a) { return CCommandActions::EnabledPrompt(a); }
 
 QString CMainFrame::GreyedByModeText(const tagFrameCommand& c, const tagFrameState& s)
 {
@@ -265,7 +214,7 @@ void CMainFrame::ExplainGreyedCommands()
     for (const tagFrameCommand& c : g_FrameCommandTable()) {
         QAction* a = c.rule == EFrameRule::None ? nullptr : m_pActions->Find(c.id);
         if (a)
-            ExplainGreyed(a, a->isEnabled() ? QString() : GreyedByModeText(c, s));
+            CCommandActions::ExplainGreyed(a, a->isEnabled() ? QString() : GreyedByModeText(c, s));
     }
 }
 

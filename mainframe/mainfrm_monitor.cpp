@@ -85,7 +85,10 @@ void CMainFrame::RegisterMonitorCommands()
             width = std::max(width, pane->fontMetrics().horizontalAdvance(t));
         pane->setFixedWidth(std::max(pane->width(), width + picture + 12));
     };
-    fit(ID_INDICATOR_PLC_STATE, {g_RunStateText(1), g_RunStateText(0)}, 22);
+    QStringList states;
+    for (ERunShown shown : {ERunShown::Running, ERunShown::Stopped, ERunShown::StoppedOnError, ERunShown::Unknown})
+        states << g_RunShownPane(shown).text;
+    fit(ID_INDICATOR_PLC_STATE, states, 22);
     fit(ID_INDICATOR_VERSION, {g_LoadString(62946) + QStringLiteral(" 99.99")}, 0);
     fit(ID_INDICATOR_SCAN_TIME, {g_LoadString(64350).replace(QStringLiteral("%.2f"), QStringLiteral("999.99"))}, 0);
     fit(ID_INDICATOR_FAULT, {g_LoadString(64351), g_LoadString(64352)}, 22);

@@ -345,13 +345,26 @@ compilerecord::tagProjectNow CMainFrame::ProjectNow() const
     // What the compile reads: the programs, the tables and the configuration; not what it writes
     // itself (the cross reference) nor the tables it does not read (the monitor tables). The
     // project file holds the programs' names and numbers, which calls and the program code use.
+    // Of the project file the compile reads only the records of these files, as it is handed
+    // them: what they are, their order, names and numbers, and the properties an upload gets
+    // back with the code.
     const QDir folder(now.folder);
+    QString records;
     for (const tagFileProp& f : pc->GetFileList()) {
         const bool input = (f.nType >= emFileIL && f.nType <= emFileSysBlock) || f.nType == emFileLinked;
-        if (input && !f.strPath.isEmpty())
-            now.inputs.insert(folder.relativeFilePath(f.strPath), f.nType == emFileSysBlock ? g_LoadString(64923) : pc->GetFileTitle(f.nID));
+        if (!input || f.strPath.isEmpty())
+            continue;
+        const QString path = folder.relativeFilePath(f.strPath);
+        const QString title = pc->GetFileTitle(f.nID);
+        now.inputs.insert(path, f.nType == emFileSysBlock ? g_LoadString(64923) : title);
+        records += QStringList{QString::number(f.nID), QString::number(f.nType), QString::number(f.nKind),
+                               QString::number(f.nNumber), path, title, f.strAuthor, f.strDesc}
+                       .join(QChar(0x1f))
+                   + QChar(0x1e);
     }
-    now.inputs.insert(folder.relativeFilePath(pc->GetProjectPath()), g_LoadString(64924));
+    const QString projectFile = folder.relativeFilePath(pc->GetProjectPath());
+    now.inputs.insert(projectFile, g_LoadString(64924));
+    now.measured.insert(projectFile, compilerecord::DigestText(records));
     return now;
 }
 

@@ -179,6 +179,11 @@ CProjPropertyDlg::CProjPropertyDlg(CProjPropertyModel& model, QWidget* parent) :
         Refresh();
     });
     Refresh();
+    // The user names a new project first: a name typed at once goes into its box.
+    if (nameEditable) {
+        m_name->setFocus();
+        m_name->selectAll();
+    }
 }
 
 void CProjPropertyDlg::Refresh()

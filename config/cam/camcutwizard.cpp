@@ -1,7 +1,9 @@
 #include "config/cam/camcutwizard.h"
 #include "extlib/compiler/illine.h"
 #include "platform/core/strings.h"
-#include <cstdlib>
+#include "platform/core/textnum.h"
+#include <cmath>
+#include <optional>
 
 namespace {
 enum : unsigned {
@@ -20,13 +22,6 @@ constexpr unsigned kRealType = 32;
 bool IsPlaceholder(const QString& t)
 {
     return t == QLatin1String("-") || t == QLatin1String("??");
-}
-
-// The leading decimal digits of a text as an integer (a sign allowed): "1.05" gives 1.
-qint64 LeadingInteger(const QString& text)
-{
-    const QByteArray s = text.trimmed().toLatin1();
-    return std::strtoll(s.constData(), nullptr, 10);
 }
 
 tagCutMessage WizMessage(int focus, unsigned id, const QStringList& args = {})
@@ -125,19 +120,59 @@ int CCutWizardModel::FieldOfToken(int token) const
     return i >= 0 && i < 6 ? chasing[i] : 0;
 }
 
-double CCutWizardModel::Real(int field) const
+QString CCutWizardModel::FieldLabel(Kind kind, int field)
 {
-    const QByteArray s = m_texts.value(field).trimmed().toLatin1();
-    return std::strtod(s.constData(), nullptr);
+    const bool rotary = kind == Kind::RotaryCut;
+    switch (field) {
+    case kWizMode: return rotary ? dlgtext::T("飞剪模式") : dlgtext::T("追剪模式");
+    case kWizSlave: return rotary ? dlgtext::T("从轴一圈长度(mm)") : dlgtext::T("从轴移动范围(mm)");
+    case kWizReturn: return dlgtext::T("返回系数");
+    case kWizSync: return dlgtext::T("同步区长度(mm)");
+    case kWizK: return dlgtext::T("同步区补偿系数");
+    case kWizCut: return dlgtext::T("切料长度(mm)");
+    default: return QString();
+    }
 }
 
+// Only read once Check has passed the field's text as a whole number.
+double CCutWizardModel::Real(int field) const
+{
+    return g_ReadNumber(m_texts.value(field)).value_or(0.0);
+}
+
+// An integer-typed operand takes the whole part of a real field's number (1.05 gives 1).
 qint64 CCutWizardModel::Integer(int field) const
 {
-    return LeadingInteger(m_texts.value(field));
+    const QString text = m_texts.value(field);
+    if (const std::optional<qint64> v = g_ReadInteger(text))
+        return *v;
+    const double v = std::trunc(g_ReadNumber(text).value_or(0.0));
+    return std::abs(v) < 9.0e18 ? qint64(v) : 0;
 }
 
 bool CCutWizardModel::Check(tagCutMessage* msg) const
 {
+    // The instruction is written with the numbers typed: "1.05" is no return coefficient of 1,
+    // nor "400mm" a cut length of 400.
+    for (const int field : Fields()) {
+        if (field == kWizMode)
+            continue;
+        const QString text = m_texts.value(field);
+        QString why;
+        if (field == kWizReturn) {
+            // A REAL constant of the instruction ("100.0") shows as "100.000000" and is whole.
+            const std::optional<double> v = g_ReadNumber(text);
+            if (!v || std::trunc(*v) != *v)
+                why = g_FormatString(kWizIntRange, {QStringLiteral("40"), QStringLiteral("500")});
+        } else if (!g_ReadNumber(text)) {
+            why = dlgtext::T("请输入一个数字。");
+        }
+        if (!why.isEmpty()) {
+            if (msg)
+                *msg = {field, g_FieldMessage(FieldLabel(m_kind, field), why)};
+            return false;
+        }
+    }
     const double K = Real(kWizK), S = Real(kWizSync), C = Real(kWizCut), R = Real(kWizSlave);
     const CutParamFault fault = m_kind == Kind::RotaryCut ? g_RotaryCutParamFault(C, R, S, K)
                                                           : g_ChasingCutParamFault(C, R, S, K, Integer(kWizReturn), m_mode);

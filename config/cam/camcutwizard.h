@@ -29,6 +29,8 @@ public:
     std::vector<int> Fields() const;
     // Label control id beside a field.
     static int LabelId(int field);
+    // The label the dialog shows beside a field.
+    static QString FieldLabel(Kind kind, int field);
 
     int Mode() const { return m_mode; }
     void SetMode(int mode) { m_mode = mode; }
@@ -37,6 +39,8 @@ public:
     // "( D100 )" beside a field whose operand names an element; empty otherwise.
     QString Label(int field) const { return m_labels.value(field); }
 
+    // A field whose text is no whole number (an integer for the return coefficient) is refused
+    // naming it, before the rules between the values.
     bool Check(tagCutMessage* msg) const;
     // With a passing check the cycle is rebuilt; false leaves the preview as it was.
     bool Preview(tagCutMessage* msg);

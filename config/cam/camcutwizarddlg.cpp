@@ -39,17 +39,7 @@ CCamInsCutDlg::CCamInsCutDlg(CCutWizardModel::Kind kind, const QString& text, bo
         QPixmap::fromImage(g_CutSchematicImage(!rotary, rotary ? QSize(480, 280) : QSize(480, 373), false, devicePixelRatioF())));
     right->addWidget(picture);
     auto* form = new QGridLayout;
-    const auto label = [&](int field) -> QString {
-        switch (field) {
-        case kWizMode: return rotary ? T("飞剪模式") : T("追剪模式");
-        case kWizSlave: return rotary ? T("从轴一圈长度(mm)") : T("从轴移动范围(mm)");
-        case kWizReturn: return T("返回系数");
-        case kWizSync: return T("同步区长度(mm)");
-        case kWizK: return T("同步区补偿系数");
-        case kWizCut: return T("切料长度(mm)");
-        default: return QString();
-        }
-    };
+    const auto label = [kind](int field) { return CCutWizardModel::FieldLabel(kind, field); };
     int row = 0;
     for (int field : m_model->Fields()) {
         form->addWidget(new QLabel(label(field), this), row, 0);

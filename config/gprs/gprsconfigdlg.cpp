@@ -129,10 +129,12 @@ void CGPConfig::BuildUi()
     cg->addLayout(cr, 0, 0, 1, 4);
     cg->addWidget(label("IP地址"), 1, 0);
     cg->addWidget(ipEdit(1503), 1, 1);
+    IpEdit(1503)->SetFieldName(T("IP地址"));
     cg->addWidget(label("端口"), 1, 2);
     cg->addWidget(edit(1478, 5, GprsEditKind::Num), 1, 3);
     cg->addWidget(label("备用IP"), 2, 0);
     cg->addWidget(ipEdit(1504), 2, 1);
+    IpEdit(1504)->SetFieldName(T("备用IP"));
     cg->addWidget(label("端口"), 2, 2);
     cg->addWidget(edit(1479, 5, GprsEditKind::Num), 2, 3);
     cg->addWidget(label("域名"), 3, 0);

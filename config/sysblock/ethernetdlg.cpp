@@ -65,11 +65,13 @@ CEthernetDlg::CEthernetDlg(tagSysBlockInfo* record, const tagEthernetCaps& caps,
 
     grid->addWidget(new QLabel(T("子网掩码："), this), row, 0);
     m_mask = new CIpAddressEdit(this);
+    m_mask->SetFieldName(T("子网掩码："));
     m_mask->SetAddress(m_model.GetMask());
     connect(m_mask, &CIpAddressEdit::Edited, this, [this] { m_model.SetMask(m_mask->Address()); });
     grid->addWidget(m_mask, row++, 1);
     grid->addWidget(new QLabel(T("网关地址："), this), row, 0);
     m_gateway = new CIpAddressEdit(this);
+    m_gateway->SetFieldName(T("网关地址："));
     m_gateway->SetAddress(m_model.GetGateway());
     connect(m_gateway, &CIpAddressEdit::Edited, this, [this] { m_model.SetGateway(m_gateway->Address()); });
     grid->addWidget(m_gateway, row++, 1);

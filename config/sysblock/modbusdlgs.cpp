@@ -118,6 +118,7 @@ CModbusTcpDlg::CModbusTcpDlg(tagSysBlockInfo* record, const tagLinkRanges& range
         Row& row = m_rows[size_t(k)];
         row.check = new QCheckBox(CModbusTcpModel::SlaveText(k), this);
         row.address = new CIpAddressEdit(this);
+        row.address->SetFieldName(CModbusTcpModel::SlaveText(k) + u' ' + T("IP地址"));
         row.port = new QLineEdit(this);
         row.port->setMaxLength(CModbusTcpModel::nPortMaxLength);
         row.port->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), row.port));

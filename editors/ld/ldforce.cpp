@@ -50,6 +50,22 @@ BOOL CLDView::CanForceOrWriteAtCursor(BOOL bForce) const
     return FALSE;
 }
 
+bool CLDView::CursorReadsInputsOnly() const
+{
+    const LDElemPtr e = CursorMonitoredElem();
+    if (!e || e->IsCallIns())
+        return false;
+    bool any = false;
+    for (const tagSoftAddr& rec : e->GetAddrList()) {
+        if (rec.bConstant || rec.bExclude)
+            continue;
+        if (CSymbolNameParser(rec.strAddr).GetRegName() != u"X")
+            return false;
+        any = true;
+    }
+    return any;
+}
+
 BOOL CLDView::CanUnforceAtCursor() const
 {
     const LDElemPtr e = CursorMonitoredElem();

@@ -152,6 +152,8 @@ public:
     std::unique_ptr<CSoftAddrMap> CursorElemMap() const;
     BOOL CanForceOrWriteAtCursor(BOOL bForce) const;
     BOOL CanUnforceAtCursor() const;
+    // The element at the cursor has operands, and each is an input (X).
+    bool CursorReadsInputsOnly() const;
     // 1 force, 2 write, 3 unforce: the batch dialog for the element; 0: the set-element dialog.
     void EditElementOperands(int mode);
     // While the set-element dialog is open, a click in a rung hands it the element's operands.

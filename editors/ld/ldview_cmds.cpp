@@ -82,6 +82,7 @@ void CLDView::RegisterCommands()
             tagLDCommandUI ui;
             g_LDCommandUI(id, GetCommandState(id), ui);
             cmd.Enable(ui.enabled);
+            cmd.ExplainGreyed(ui.whyGreyed);
             if (id == ID_COMMENT_HIDE || id == ID_COMMENT_SHOW_2_LINES || id == ID_COMMENT_SHOW_4_LINES)
                 cmd.SetCheck(ui.check);
         });
@@ -127,8 +128,10 @@ tagLDCommandState CLDView::GetCommandState(UINT forId) const
     if (s.monitoring && !s.isProtected) {
         if (forId == 0 || forId == ID_DEBUG_FORCE)
             s.cursorCanForce = CanForceOrWriteAtCursor(TRUE);
-        if (forId == 0 || forId == ID_DEBUG_WRITE || forId == ID_DEBUG_WRITE_ELEMENT)
+        if (forId == 0 || forId == ID_DEBUG_WRITE || forId == ID_DEBUG_WRITE_ELEMENT) {
             s.cursorCanWrite = CanForceOrWriteAtCursor(FALSE);
+            s.cursorInputsOnly = !s.cursorCanWrite && CursorReadsInputsOnly();
+        }
         if (forId == 0 || forId == ID_DEBUG_UNFORCE)
             s.cursorCanUnforce = CanUnforceAtCursor();
     }

@@ -1,5 +1,6 @@
 #include "editors/ld/ldviewcmds.h"
 #include "extlib/gorlen/ldelement.h"
+#include "platform/core/strings.h"
 
 
 bool g_IsInvertibleElem(int t)
@@ -73,7 +74,12 @@ bool g_LDCommandUI(UINT id, const tagLDCommandState& s, tagLDCommandUI& ui)
     case ID_DEBUG_FORCE: ui.enabled = s.monitoring && s.cursorCanForce && !s.isProtected; break;
     case ID_DEBUG_UNFORCE: ui.enabled = s.monitoring && s.cursorCanUnforce && !s.isProtected; break;
     case ID_DEBUG_WRITE:
-    case ID_DEBUG_WRITE_ELEMENT: ui.enabled = s.monitoring && s.cursorCanWrite && !s.isProtected; break;
+    case ID_DEBUG_WRITE_ELEMENT:
+        ui.enabled = s.monitoring && s.cursorCanWrite && !s.isProtected;
+        // An input follows its terminal at every scan: a written value would not hold.
+        if (!ui.enabled && s.monitoring && !s.isProtected && s.cursorInputsOnly)
+            ui.whyGreyed = g_DialogText(QStringLiteral("输入（X）不能写入：请用强制"));
+        break;
     case ID_DEBUG_UNFORCE_ALL:
     case ID_DEBUG_READ_ALL_FORCED: ui.enabled = s.monitoring; break;
     default: return false;

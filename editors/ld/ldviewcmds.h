@@ -4,6 +4,7 @@
 // whole table is tested without a window; CLDView fills the state and runs the effects.
 #include "platform/core/wintypes.h"
 #include "resources/quillet_ids.h"
+#include <QString>
 #include <vector>
 
 // Command and menu ids are the environment's (resources/quillet_ids.h): the edit context menu is
@@ -30,11 +31,13 @@ struct tagLDCommandState {
     bool cursorCanForce = false;     // an element of the cursor's element may be forced
     bool cursorCanWrite = false;     // ... written
     bool cursorCanUnforce = false;   // ... is forced
+    bool cursorInputsOnly = false;   // the cursor's element reads inputs (X) alone
 };
 
 struct tagLDCommandUI {
     bool enabled = false;
     int check = 0;
+    QString whyGreyed;  // why a greyed command cannot act here (empty: no reason to give)
 };
 
 // The state of a command of the ladder view; false for an id the view does not handle.

@@ -187,8 +187,6 @@ bool CCommEngine::OpenLink(CLink& link)
     std::lock_guard lock(m_cfgMutex);
     m_openError = open ? 0 : link.OpenError();
     m_openTarget = link.Describe();
-    if (open)
-        m_linkLost = false;
     return open;
 }
 
@@ -228,6 +226,13 @@ long CCommEngine::EnsureOpen()
         CloseLink(false);
         // A peer that sent only what no controller sends is there, but is no controller.
         return r == kResTimeout ? kResTimeout : r == kResForeignPeer ? kResForeignPeer : kResNoLink;
+    }
+    // The link counts as back only once a controller answered on it: a peer that is going away
+    // may still take the connection (its listening socket outlives the one just ended), and a
+    // failure reported meanwhile must still say the link was lost and where.
+    {
+        std::lock_guard lock(m_cfgMutex);
+        m_linkLost = false;
     }
     m_reportedUp = iface == emInterfaceEthernet;
     if (m_reportedUp)

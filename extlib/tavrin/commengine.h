@@ -58,7 +58,8 @@ public:
     int m_openError = 0;
     QString m_openTarget;
     // The link in use went away: it failed under a request, or its peer ended it and it could
-    // not be opened again. Cleared when a link opens or the settings change. m_lostTarget names it.
+    // not be opened again. Cleared when a controller answers on a new link, a modem's line opens or
+    // the settings change. m_lostTarget names it.
     bool m_linkLost = false;
     QString m_lostTarget;
     // While set, a request waiting for its answer gives up at once (a cancelled link test).

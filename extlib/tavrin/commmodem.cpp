@@ -44,6 +44,10 @@ long CCommEngine::ModemOpenLine()
     // A modem hangs on a serial port; Ethernet has none.
     if (iface != emInterfaceSerial || !OpenLink(*link))
         return -1;
+    {
+        std::lock_guard lock(m_cfgMutex);
+        m_linkLost = false;  // the modem answers on the line it holds
+    }
     m_link = std::move(link);
     m_lineRate = LineRateOf(iface, cfg);
     m_decoder.Reset();

@@ -10,8 +10,8 @@
 enum : UINT { WM_PROGRAM_CHECK = 1232 };
 
 // Whether the link in use went away (it failed under a request, or its peer ended it and it could
-// not be opened again) since a link last opened or the settings changed; target names the port
-// or peer.
+// not be opened again) since a controller last answered on a new link or the settings changed;
+// target names the port or peer.
 bool g_LinkLost(QString* target = nullptr);
 
 // CCommunicater::ProgramValidate queued at the level; WM_PROGRAM_CHECK goes to the window

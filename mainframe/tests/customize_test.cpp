@@ -2,6 +2,7 @@
 // driven through the main window (a user toolbar with the symbolic-addressing button, kept over a
 // restart; a damaged entry gives the program's toolbars).
 #include "frametestutil.h"
+#include "showndialog.h"
 #include "app/panes/smallcontrols.h"
 #include "mainframe/customizedlg.h"
 #include "mainframe/toolbarset.h"
@@ -14,6 +15,7 @@
 #include <QMenu>
 #include <QToolButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QThread>
 #include <QToolBar>
 
@@ -322,4 +324,43 @@ TEST_F(Customizing, Pictures)
         frame->UpdateCommandUI();
         EXPECT_TRUE(frame->grab().save(folder + QStringLiteral("/customize-mainframe-%1.png").arg(suffix)));
     }
+}
+
+// A new toolbar named like one there is: OK is refused while the name dialog stays open with the
+// name typed and the focus in it; the next name typed there is taken.
+TEST_F(Customizing, ARefusedToolbarNameKeepsTheNameDialogOpenWithWhatWasTyped)
+{
+    StartApp();
+    const auto typeName = [](CToolbarNameDlg& name, const QString& text) {
+        QLineEdit* edit = name.findChild<QLineEdit*>();
+        QTest::mouseClick(edit, Qt::LeftButton);
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+    };
+    bool refusedStayedOpen = false;
+    const bool shown = RunShownDialog<CCustomizeDlg>([&] { frame->Router().Route(ID_VIEW_CUSTOMIZE); }, [&](CCustomizeDlg& dlg) {
+        ASSERT_TRUE(RunShownDialog<CToolbarNameDlg>([&] { dlg.OnNewToolbar(); }, [&](CToolbarNameDlg& name) {
+            typeName(name, QStringLiteral("Debug"));
+            QTest::mouseClick(ButtonByText(name, QStringLiteral("确定")), Qt::LeftButton);
+        }));
+        ASSERT_TRUE(RunShownDialog<CToolbarNameDlg>([&] { dlg.OnNewToolbar(); }, [&](CToolbarNameDlg& name) {
+            (*prompt)->Clear();
+            typeName(name, QStringLiteral("Debug"));
+            QTest::mouseClick(ButtonByText(name, QStringLiteral("确定")), Qt::LeftButton);
+            ASSERT_EQ((*prompt)->Records().size(), 1u);
+            EXPECT_EQ((*prompt)->Records()[0].text, QStringLiteral("已有同名的工具栏，请输入其它名称。"));
+            refusedStayedOpen = name.isVisible() && name.Name() == QStringLiteral("Debug");
+            EXPECT_TRUE(name.findChild<QLineEdit*>()->hasFocus());
+            QTest::keyClicks(name.findChild<QLineEdit*>(), QStringLiteral("Trace"));
+            QTest::keyClick(name.findChild<QLineEdit*>(), Qt::Key_Return);
+        }));
+        QStringList titles;
+        for (UINT id : {59432u, 59433u})
+            if (QToolBar* bar = frame->GetToolBar(id))
+                titles << bar->windowTitle();
+        EXPECT_EQ(titles, (QStringList{QStringLiteral("Debug"), QStringLiteral("Trace")}));
+        dlg.accept();
+    });
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(refusedStayedOpen) << "the refusal came after the dialog had closed";
 }

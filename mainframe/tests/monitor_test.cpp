@@ -481,3 +481,28 @@ TEST_P(MonitorPicture, StatusBarWhileMonitoring)
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, MonitorPicture, ::testing::Values(2052, 1033));
+
+// The PLC state pane is wide enough for every state it shows, with the state picture, in the
+// language the program runs in ("PLC state unknown" is the longest English one).
+namespace {
+struct StatePaneWidth : MonitorCycle, ::testing::WithParamInterface<int> {};
+}  // namespace
+
+TEST_P(StatePaneWidth, EveryStateTextFitsThePane)
+{
+    const int language = GetParam();
+    if (language == 1033 && !QFile::exists(g_TestBinDir() + QStringLiteral("/languages.rcc")))
+        GTEST_SKIP() << "languages.rcc not built";
+    CRegistry::SetDword(CRegistry::SettingsKey(), "Language", DWORD(language));
+    StartApp();
+    QLabel* pane = frame->GetStatusPane(ID_INDICATOR_PLC_STATE);
+    ASSERT_TRUE(pane);
+    EXPECT_EQ(g_LoadString(65461), language == 2052 ? QStringLiteral("PLC状态未知") : QStringLiteral("PLC state unknown"));
+    for (ERunShown shown : {ERunShown::Running, ERunShown::Stopped, ERunShown::StoppedOnError, ERunShown::Unknown}) {
+        const tagRunShownPane p = g_RunShownPane(shown);
+        const int picture = p.bitmap == emStatusNoBitmap ? 0 : 22;
+        EXPECT_GE(pane->contentsRect().width(), pane->fontMetrics().horizontalAdvance(p.text) + picture) << p.text.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, StatePaneWidth, ::testing::Values(2052, 1033));

@@ -17,11 +17,14 @@ struct CCmdUI {
     bool m_bTextSet = false;
     QString m_strText;
     bool m_bHandled = false;   // an update rule ran
+    // Why the rule greys the command, shown in its prompt and tip (empty: no reason to give).
+    QString m_strWhyGreyed;
 
     void Enable(bool on = true) { m_bEnabled = on; m_bHandled = true; }
     void SetCheck(int check = 1) { m_nCheck = check; m_bHandled = true; }
     void SetRadio(bool on = true) { SetCheck(on ? 1 : 0); }
     void SetText(const QString& text) { m_strText = text; m_bTextSet = true; m_bHandled = true; }
+    void ExplainGreyed(const QString& why) { m_strWhyGreyed = why; }
 };
 
 class CCmdTarget {

@@ -158,6 +158,63 @@ void CCommandActions::BuildMenu(QMenu* menu, const CMenuNode& node)
     AddItems(menu, node);
 }
 
+namespace {
+// An action greyed for a reason keeps the prompt and tip it has when enabled here, and what it
+// was given instead.
+constexpr const char* kGreyedWhy = "greyedWhy";
+constexpr const char* kEnabledPrompt = "enabledPrompt";
+constexpr const char* kEnabledTip = "enabledTip";
+constexpr const char* kShownPrompt = "shownPrompt";
+constexpr const char* kShownTip = "shownTip";
+// The reason was given by the command's update rule (not by the window that owns the action).
+constexpr const char* kRuleWhy = "ruleWhy";
+
+}  // namespace
+
+void CCommandActions::ExplainGreyed(QAction* a, const QString& why)
+{
+    const bool explained = a->property(kGreyedWhy).isValid();
+    QString prompt = a->statusTip();
+    QString tip = a->toolTip();
+    if (explained) {
+        // What was given here stands for the enabled text unless another hand (the menus built
+        // anew in another language) has since set its own.
+        if (prompt == a->property(kShownPrompt).toString())
+            prompt = a->property(kEnabledPrompt).toString();
+        if (tip == a->property(kShownTip).toString())
+            tip = a->property(kEnabledTip).toString();
+    }
+    if (why.isEmpty()) {
+        if (!explained)
+            return;
+        a->setStatusTip(prompt);
+        a->setToolTip(tip);
+        for (const char* key : {kGreyedWhy, kEnabledPrompt, kEnabledTip, kShownPrompt, kShownTip})
+            a->setProperty(key, QVariant());
+        return;
+    }
+    const QString shownPrompt = prompt.isEmpty() ? why : g_FormatText(g_DialogText(QStringLiteral("%s（%s）")), {prompt, why});
+    const QString shownTip = tip.isEmpty() ? why : tip + u'\n' + why;
+    a->setProperty(kGreyedWhy, why);
+    a->setProperty(kEnabledPrompt, prompt);
+    a->setProperty(kEnabledTip, tip);
+    a->setProperty(kShownPrompt, shownPrompt);
+    a->setProperty(kShownTip, shownTip);
+    a->setStatusTip(shownPrompt);
+    a->setToolTip(shownTip);
+}
+
+QString CCommandActions::GreyedPrompt(const QAction* a)
+{
+    return !a->isEnabled() && a->property(kGreyedWhy).isValid() ? a->statusTip() : QString();
+}
+
+QString CCommandActions::EnabledPrompt(const QAction* a)
+{
+    const QVariant prompt = a->property(kEnabledPrompt);
+    return a->property(kGreyedWhy).isValid() && prompt.isValid() ? prompt.toString() : a->statusTip();
+}
+
 void CCommandActions::Update(QAction* action)
 {
     const UINT id = CommandId(action);
@@ -173,6 +230,14 @@ void CCommandActions::Update(QAction* action)
         action->setChecked(ui.m_nCheck == 1);
     if (ui.m_bTextSet)
         SetMenuText(action, MenuText(ui.m_strText));
+    // A rule that greys the command for a reason of the place (the element at the cursor) says it.
+    if (const QString why = ui.m_bEnabled ? QString() : ui.m_strWhyGreyed; !why.isEmpty()) {
+        ExplainGreyed(action, why);
+        action->setProperty(kRuleWhy, true);
+    } else if (action->property(kRuleWhy).toBool()) {
+        ExplainGreyed(action, {});
+        action->setProperty(kRuleWhy, QVariant());
+    }
 }
 
 void CCommandActions::UpdateMenu(QMenu* menu)

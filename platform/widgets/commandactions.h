@@ -45,6 +45,14 @@ public:
     void UpdateMenu(QMenu* menu);
     void UpdateAll();
 
+    // Shows why the action is greyed in its status-line prompt and its tool tip; an empty reason
+    // gives back the texts it has when enabled.
+    static void ExplainGreyed(QAction* action, const QString& why);
+    // The prompt saying why the action is greyed (empty when it is not greyed for a reason).
+    static QString GreyedPrompt(const QAction* action);
+    // The prompt the action has when enabled.
+    static QString EnabledPrompt(const QAction* action);
+
     // The menu text before "\t" and the shortcut after it.
     static QString MenuText(const QString& itemText);
     static QString ShortcutText(const QString& itemText);

@@ -1,4 +1,6 @@
 #include "platform/widgets/ipaddressedit.h"
+#include "platform/core/prompt.h"
+#include "platform/core/strings.h"
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QIntValidator>
@@ -60,7 +62,8 @@ public:
         if (!k->text().isEmpty() && k->text()[0].isDigit() && field->text().size() == 2 && !field->hasSelectedText()
             && field->cursorPosition() == 2) {
             QTimer::singleShot(0, next, [next, field] {
-                if (field->hasFocus() && field->text().size() == 3) {
+                // A part its owner refused and wrote back (not modified) keeps the focus.
+                if (field->hasFocus() && field->isModified() && field->text().size() == 3) {
                     next->setFocus();
                     next->selectAll();
                 }
@@ -94,7 +97,8 @@ CIpAddressEdit::CIpAddressEdit(QWidget* parent) : QWidget(parent)
         f->setFixedWidth(f->fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 10);
         // A part is a number: "0" followed by a typed digit is that digit, as the field shows it.
         g_DropLeadingZeros(f);
-        connect(f, &QLineEdit::textEdited, this, &CIpAddressEdit::Edited);
+        connect(f, &QLineEdit::textEdited, this, [this, i] { PartTyped(i); });
+        f->installEventFilter(this);
         m_fields[size_t(i)] = f;
         lay->addWidget(f);
     }
@@ -111,6 +115,34 @@ std::array<std::uint8_t, 4> CIpAddressEdit::Address() const
 
 void CIpAddressEdit::SetAddress(const std::array<std::uint8_t, 4>& a)
 {
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 4; ++i) {
         m_fields[size_t(i)]->setText(QString::number(a[size_t(i)]));
+        m_before[size_t(i)] = m_fields[size_t(i)]->text();
+    }
+}
+
+bool CIpAddressEdit::eventFilter(QObject* watched, QEvent* e)
+{
+    // Typing into a part begins when it takes the focus: what it holds then is what a refusal
+    // brings back.
+    if (e->type() == QEvent::FocusIn)
+        for (int i = 0; i < 4; ++i)
+            if (watched == m_fields[size_t(i)])
+                m_before[size_t(i)] = m_fields[size_t(i)]->text();
+    return QWidget::eventFilter(watched, e);
+}
+
+void CIpAddressEdit::PartTyped(int i)
+{
+    QLineEdit* f = m_fields[size_t(i)];
+    if (f->text().toInt() > 255) {
+        f->setText(m_before[size_t(i)]);
+        f->selectAll();
+        f->setFocus();
+        emit Edited();
+        const QString range = g_FormatString(62884, {QStringLiteral("0"), QStringLiteral("255")});
+        AfxMessageBox(m_label.isEmpty() ? range : g_FieldMessage(m_label, range), MB_OK | MB_ICONEXCLAMATION, 62884);
+        return;
+    }
+    emit Edited();
 }

@@ -140,6 +140,16 @@ void CPageSheet::ActivateStartPage()
 void CPageSheet::showEvent(QShowEvent* e)
 {
     ActivateStartPage();
+    // The keys start in the page shown, at its first field, unless the sheet put them elsewhere:
+    // the buttons come first in the order of the keys, being made before any page (a page makes
+    // its fields when it is first shown, so they stand wherever that put them in the chain).
+    if (CPropertyPage* page = GetActivePage(); page && !focusWidget()) {
+        for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain())
+            if (page->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(page)) {
+                w->setFocus(Qt::TabFocusReason);
+                break;
+            }
+    }
     QDialog::showEvent(e);
 }
 

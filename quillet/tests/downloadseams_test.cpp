@@ -14,6 +14,8 @@
 #include "extlib/gorlen/msgcatalogue.h"
 #include "extlib/gorlen/sysblockinfo.h"
 #include "mainframe/commreport.h"
+#include "app/panes/projecttreeview.h"
+#include "platform/widgets/commandactions.h"
 #include "mainframe/downloaddlg.h"
 #include "mainframe/progressdlg.h"
 #include "mainframe/tests/showndialog.h"
@@ -29,6 +31,10 @@
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidgetItemIterator>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QMenuBar>
 #include <algorithm>
 
 using namespace quillettest;
@@ -208,6 +214,101 @@ TEST_F(DownloadSeams, TheRecompileQuestionNamesWhatChangedAndACleanCompileGoesWi
     EXPECT_TRUE(Has(seen, g_FormatString(64922, {g_LoadString(64923)}))) << Said(seen);
     EXPECT_EQ(Last(seen), QStringLiteral("CDownLoadDlg")) << Said(seen);
     EXPECT_EQ(notes, QStringList{QString()});
+}
+
+// A clean F7, then what the compile does not read changes the project file: a monitor table added
+// by the project tree's menu, the project saved. F8
+// asks no recompile question (the project's properties were not changed) and offers the files.
+// A program's description changed afterwards is named in the question as the project's properties.
+TEST_F(DownloadSeams, WhatTheCompileDoesNotReadAsksNoRecompile)
+{
+    LinkToSim("NX40");
+    ASSERT_NO_FATAL_FAILURE(SmallProject());
+    CShownPrompts shown;
+    ASSERT_TRUE(Open(main.nID));
+    Press(Qt::Key_F7);
+    ASSERT_TRUE(ErrorCodes().isEmpty()) << PageTexts();
+    const auto closeDialog = [&](QWidget& w, int) {
+        if (qobject_cast<CDownLoadDlg*>(&w)) {
+            ASSERT_TRUE(frametest::ClickButton(w, g_DialogText(QStringLiteral("关闭"))));
+        }
+    };
+    // A right click on the tree's node, then a click on its menu entry of the command.
+    const auto treeCommand = [&](const QString& node, UINT command) {
+        Settle();
+        CTreeCtrlView* view = TreeView();
+        QTreeWidgetItem* item = nullptr;
+        for (QTreeWidgetItemIterator it(view); *it && !item; ++it)
+            if ((*it)->text(0) == node)
+                item = *it;
+        ASSERT_TRUE(item) << node.toStdString();
+        view->scrollToItem(item);
+        const QPoint at = view->visualItemRect(item).center();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(view->viewport(), &menuEvent);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_TRUE(menu) << "no menu on " << node.toStdString();
+        QAction* chosen = nullptr;
+        for (QAction* a : menu->actions())
+            if (CCommandActions::CommandId(a) == command)
+                chosen = a;
+        ASSERT_TRUE(chosen && chosen->isEnabled()) << command;
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
+        Settle();
+    };
+    const int before = int(app->GetProjCenter()->GetFileList().size());
+    ASSERT_NO_FATAL_FAILURE(treeCommand(g_LoadString(IDS_TREE_MONITOR_TABLES), ID_INSERT_MONITOR_TABLE));
+    ASSERT_EQ(int(app->GetProjCenter()->GetFileList().size()), before + 1);
+    ASSERT_TRUE(frametest::ClickMenuCommand(frame->menuBar(), ID_PROJECT_SAVE));
+    Settle();
+    ASSERT_TRUE(Open(main.nID));
+    QStringList seen = Press(Qt::Key_F8, closeDialog);
+    EXPECT_FALSE(Has(seen, RecompileQuestion())) << Said(seen);
+    EXPECT_EQ(Last(seen), QStringLiteral("CDownLoadDlg")) << Said(seen);
+
+    // A program's description, which an upload gets back with the code, changed: the question
+    // names the project's properties.
+    tagFileProp described = sub;
+    described.strDesc = QStringLiteral("feeds the press");
+    app->GetProjCenter()->UpdateFile(&described, TRUE);
+    ASSERT_TRUE(frametest::ClickMenuCommand(frame->menuBar(), ID_PROJECT_SAVE));
+    seen = Press(Qt::Key_F8, [&](QWidget& w, int n) {
+        auto* box = qobject_cast<QMessageBox*>(&w);
+        if (box && box->text().contains(RecompileQuestion()))
+            QTest::mouseClick(Button(*box, IDNO), Qt::LeftButton);
+        else
+            closeDialog(w, n);
+    });
+    EXPECT_TRUE(Has(seen, g_LoadString(64924))) << Said(seen);
+}
+
+// F8 after a clean F7: the download dialog comes up with the keys on 下载, so Space sends at once;
+// its first Tab goes to 关闭, never to a choice the user has not made.
+TEST_F(DownloadSeams, TheDownloadDialogStartsTheKeysOnItsDownloadButton)
+{
+    LinkToSim("NX40");
+    ASSERT_NO_FATAL_FAILURE(SmallProject());
+    CShownPrompts shown;
+    ASSERT_TRUE(Open(main.nID));
+    Press(Qt::Key_F7);
+    ASSERT_TRUE(ErrorCodes().isEmpty()) << PageTexts();
+    QString first, tabbed;
+    const auto name = [](QWidget* w) {
+        auto* b = qobject_cast<QAbstractButton*>(w);
+        return b ? b->text() : w ? QString::fromLatin1(w->metaObject()->className()) : QStringLiteral("(none)");
+    };
+    const QStringList seen = Press(Qt::Key_F8, [&](QWidget& w, int) {
+        if (!qobject_cast<CDownLoadDlg*>(&w))
+            return;
+        first = name(w.focusWidget());
+        QTest::keyClick(w.focusWidget() ? w.focusWidget() : &w, Qt::Key_Tab);
+        tabbed = name(w.focusWidget());
+        ASSERT_TRUE(frametest::ClickButton(w, g_DialogText(QStringLiteral("关闭"))));
+    });
+    ASSERT_EQ(Last(seen), QStringLiteral("CDownLoadDlg")) << Said(seen);
+    EXPECT_EQ(first, g_DialogText(QStringLiteral("下载")));
+    EXPECT_EQ(tabbed, g_DialogText(QStringLiteral("关闭")));
 }
 
 // PLC → 程序比较 after a download: a box names the parts compared and says they match; after a

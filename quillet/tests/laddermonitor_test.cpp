@@ -12,9 +12,15 @@
 #include "extlib/gorlen/ldelement.h"
 #include "extlib/tavrin/communicater.h"
 #include "mainframe/commreport.h"
+#include "platform/widgets/commandactions.h"
 #include "quillet/tests/projectfixture.h"
 #include "sim/tests/nxsimprocess.h"
+#include <QAction>
 #include <QImage>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTest>
 #include <QPainter>
 #include <QScrollBar>
 
@@ -260,3 +266,39 @@ TEST_P(LadderMonitorPictures, TheWindowWithARunningTimer)
 
 INSTANTIATE_TEST_SUITE_P(Languages, LadderMonitorPictures, ::testing::Values(2052, 1033));
 
+
+// Monitoring, the cursor on the input contact X0: Debug → Write… is greyed and says why, in its
+// prompt and tip, and on the status line when the user presses its letter in the opened menu; on
+// the coil Y0 it is offered and says nothing of the kind.
+TEST_F(LadderMonitoring, AGreyedWriteOnAnInputSaysWhy)
+{
+    ASSERT_NO_FATAL_FAILURE(MonitorTimerProgram());
+    const LDElemPtr x0 = Elem("LD X0"), y0 = Elem("OUT Y0");
+    ASSERT_TRUE(x0 && y0);
+    view->setFocus();
+    view->SetCursorCell(tagCoordinate(x0->m_nRow, x0->m_nCol), TRUE);
+    frame->UpdateCommandUI();
+    QAction* write = frame->Actions()->Action(ID_DEBUG_WRITE);
+    const QString why = g_DialogText(QStringLiteral("输入（X）不能写入：请用强制"));
+    EXPECT_FALSE(write->isEnabled());
+    EXPECT_TRUE(write->toolTip().contains(why)) << write->toolTip().toStdString();
+
+    // The Debug menu opened from the menu bar, W typed in it.
+    QMenu* debug = nullptr;
+    for (QAction* top : frame->menuBar()->actions())
+        if (top->menu() && top->menu()->actions().contains(write))
+            debug = top->menu();
+    ASSERT_TRUE(debug);
+    frame->statusBar()->clearMessage();
+    frame->menuBar()->setActiveAction(debug->menuAction());
+    ASSERT_TRUE(testutil::WaitFor([&] { return debug->isVisible(); }, 5000));
+    QTest::keyClick(debug, Qt::Key_W);
+    EXPECT_TRUE(frame->statusBar()->currentMessage().contains(why)) << frame->statusBar()->currentMessage().toStdString();
+    EXPECT_TRUE(debug->isVisible()) << "the greyed item ran nothing";
+    debug->close();
+
+    view->SetCursorCell(tagCoordinate(y0->m_nRow, y0->m_nCol), TRUE);
+    frame->UpdateCommandUI();
+    EXPECT_TRUE(write->isEnabled());
+    EXPECT_FALSE(write->toolTip().contains(why));
+}

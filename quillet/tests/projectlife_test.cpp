@@ -251,6 +251,54 @@ TEST_F(ProjectLife, NewAndUploadRefuseAProjectOpenInAnotherInstance)
     EXPECT_TRUE(CProjCenter::IsFileLockedElsewhere(project)) << "the other instance still holds it";
 }
 
+// File → 新建工程 and PLC → 上载: the project dialog comes up with the keys in the name box; a
+// name typed at once and Enter make the project of that name (not a temporary one).
+TEST_F(ProjectLife, NewAndUploadTakeANameTypedAtOnce)
+{
+    LinkToSim("NX40");
+    ASSERT_TRUE(NewProjectIn(1));
+    Write(Record(emFileIL, emPOUMain), {"LD X0", "OUT Y0", "END"});
+    ASSERT_TRUE(Download()) << PageTexts();
+    app->CloseProject(FALSE, TRUE);
+    prompts.property = [](CProjPropertyModel& m) { return CProjectDialogs().RunProjProperty(m); };
+    CShownPrompts shown;
+    // The keys go where the dialog put them as it came up; Enter once the name box holds them (a
+    // dialog that lost them is cancelled).
+    const auto typeName = [](const QString& name) {
+        return [name](QWidget& w, int) {
+            if (!qobject_cast<CProjPropertyDlg*>(&w))
+                return;
+            QTest::keyClicks(w.focusWidget() ? w.focusWidget() : &w, name);
+            auto* nameBox = w.findChild<QLineEdit*>(QStringLiteral("1052"));
+            ASSERT_TRUE(nameBox);
+            EXPECT_EQ(nameBox->text(), name);
+            if (nameBox->text() == name)
+                QTest::keyClick(w.focusWidget(), Qt::Key_Return);
+            else
+                QTest::mouseClick(w.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+        };
+    };
+    QStringList seen = WhileShown([&] { ASSERT_TRUE(frametest::ClickMenuCommand(frame->menuBar(), ID_PROJECT_NEW)); },
+                                  typeName(QStringLiteral("Press")));
+    ASSERT_TRUE(app->IsProjectOpen()) << seen.join(u'\n').toStdString();
+    EXPECT_EQ(QFileInfo(app->GetProjectPath()).completeBaseName(), QStringLiteral("Press"));
+
+    seen = WhileShown(
+        [&] {
+            ASSERT_TRUE(frametest::ClickMenuCommand(frame->menuBar(), ID_PLC_UPLOAD));
+            EXPECT_TRUE(testutil::WaitFor([this] { return frame->m_nPendingTask == 0; }, 120000));
+        },
+        [&](QWidget& w, int n) {
+            if (qobject_cast<CUpLoadDlg*>(&w))
+                EXPECT_TRUE(frametest::ClickButton(w, g_DialogText(QStringLiteral("上载"))));
+            else
+                typeName(QStringLiteral("Shear"))(w, n);
+        });
+    prompts.property = nullptr;
+    ASSERT_TRUE(app->IsProjectOpen()) << seen.join(u'\n').toStdString();
+    EXPECT_EQ(QFileInfo(app->GetProjectPath()).completeBaseName(), QStringLiteral("Shear")) << seen.join(u'\n').toStdString();
+}
+
 // PLC → 上载 into the folder of the open project, Yes to "replace?": 关闭 in the upload dialog
 // leaves the project open and its folder byte for byte; a controller lost during the transfer
 // leaves the folder byte for byte too; an upload that succeeds replaces the project's parts (the

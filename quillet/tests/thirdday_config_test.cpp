@@ -10,10 +10,13 @@
 #include "extlib/gorlen/datamanagecenter.h"
 #include "extlib/gorlen/sysblockinfo.h"
 #include "extlib/gorlen/sysblockports.h"
+#include "quillet/tests/shownmodals.h"
 #include "quillet/tests/windowfixture.h"
 #include <QCheckBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
+#include <QTreeWidgetItemIterator>
 
 namespace {
 
@@ -117,4 +120,43 @@ TEST_F(ThirdDayConfig, ConfigurationConfirmedWithOKIsWrittenByCtrlSAndAskedForOn
     frame->Router().Route(ID_PROJECT_CLOSE);
     EXPECT_TRUE((*prompt)->Ids().empty());
     EXPECT_FALSE(app->IsProjectOpen());
+}
+
+// A system block page opened by a double click in the project tree: the sheet comes up with the
+// keys in the first field of that page, and the first Tab goes on to the page's next field, not
+// to OK.
+TEST_F(ThirdDayConfig, TheSystemBlockStartsTheKeysInItsPagesFirstField)
+{
+    ASSERT_TRUE(NewProjectIn(0));
+    ASSERT_TRUE(Open(Record(emFileLD, emPOUMain).nID));
+    const HTREEITEM first = SystemBlockPage(0);
+    ASSERT_TRUE(first);
+    CTreeCtrlView* view = TreeView();
+    QTreeWidgetItem* item = nullptr;
+    for (QTreeWidgetItemIterator it(view); *it && !item; ++it)
+        if (view->HandleOf(*it) == first)
+            item = *it;
+    ASSERT_TRUE(item);
+    view->scrollToItem(item);
+    const QPoint at = view->visualItemRect(item).center();
+    bool driven = false;
+    quillettest::CShownPrompts shown;
+    quillettest::WhileShown([&] { QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at); },
+                            [&](QWidget& w, int) {
+                                auto* sheet = qobject_cast<CSystemBlockDlg*>(&w);
+                                if (!sheet)
+                                    return;
+                                driven = true;
+                                QWidget* page = sheet->Page(0);
+                                QWidget* start = w.focusWidget();
+                                EXPECT_TRUE(start && page->isAncestorOf(start))
+                                    << (start ? start->metaObject()->className() : "no focus");
+                                QTest::keyClick(start ? start : &w, Qt::Key_Tab);
+                                QWidget* next = w.focusWidget();
+                                EXPECT_NE(next, sheet->GetButton(IDOK));
+                                EXPECT_TRUE(next && next != start && page->isAncestorOf(next))
+                                    << (next ? next->metaObject()->className() : "no focus");
+                                QTest::mouseClick(sheet->GetButton(IDCANCEL), Qt::LeftButton);
+                            });
+    EXPECT_TRUE(driven);
 }

@@ -1,5 +1,6 @@
 // The communication library's link against an in-process controller: damaged frames on both ends,
 // several clients, the serial and Ethernet links, the downloaded program and queued transfers.
+#include "extlib/tavrin/linkchecks.h"
 #include "extlib/tavrin/protocol.h"
 #include "extlib/tavrin/wirehelpers.h"
 #include "execfixture.h"
@@ -42,6 +43,38 @@ TEST_F(SimTcpTest, DamagedAnswersGiveErrorResultsAndTheLinkRecovers)
         EXPECT_NE(std::find(c.expected.begin(), c.expected.end(), r), c.expected.end()) << c.name << " gave " << r;
         EXPECT_EQ(CCommunicater::GetGCMState(&st, 0, emExecuteBlock, emCommandLevelNormal), 1) << c.name;
     }
+}
+
+// A link that went away stays lost, naming its peer, until a controller answers again: a peer
+// that takes the new connection but has not answered (one going away, or still starting) does not
+// make a failure reported meanwhile lose the word "lost" and the peer.
+TEST_F(SimTcpTest, ALostLinkStaysLostUntilAControllerAnswersOnTheNewOne)
+{
+    EnumGCMState st;
+    ASSERT_EQ(CCommunicater::GetGCMState(&st, 0, emExecuteBlock, emCommandLevelNormal), 1);
+    EXPECT_FALSE(g_LinkLost());
+    host->Controller().faults.dropNext = 1;
+    ASSERT_EQ(CCommunicater::GetGCMState(&st, 0, emExecuteBlock, emCommandLevelNormal), 4);
+    const QString peer = QStringLiteral("127.0.0.1:%1").arg(port);
+    QString target;
+    EXPECT_TRUE(g_LinkLost(&target));
+    EXPECT_EQ(target, peer);
+
+    // The next request connects again; the controller swallows the greeting's answer.
+    host->Controller().faults.silenceNext = 1;
+    CRecorderWnd wnd;
+    ASSERT_EQ(CCommunicater::GetGCMState(&st, wnd.GetSafeHwnd(), emExecuteAsync, emCommandLevelNormal), 1);
+    ASSERT_TRUE(testutil::WaitFor([&] { return host->Controller().faults.silenceNext.load() == 0; }));
+    target.clear();
+    EXPECT_TRUE(g_LinkLost(&target));
+    EXPECT_EQ(target, peer);
+    CCommunicater::CancelWaiting(true);
+    ASSERT_TRUE(wnd.WaitCount(WM_PLC_STATE, 1));
+    CCommunicater::CancelWaiting(false);
+    EXPECT_TRUE(g_LinkLost());
+
+    ASSERT_EQ(CCommunicater::GetGCMState(&st, 0, emExecuteBlock, emCommandLevelNormal), 1);
+    EXPECT_FALSE(g_LinkLost());
 }
 
 TEST_F(SimTcpTest, DamagedRequestsGiveErrorAnswersAndTheSessionGoesOn)

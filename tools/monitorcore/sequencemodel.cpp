@@ -5,6 +5,7 @@
 #include "platform/chart/samplingaxes.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
+#include "platform/core/textnum.h"
 #include "tools/monitorcore/elemwrite.h"
 #include "tools/monitorcore/monitorfile.h"
 #include "tools/monitorcore/monitorkit.h"
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 // An older half on its way to its file: the fields around the points and the points themselves.
@@ -175,11 +177,19 @@ QString CSequenceModel::SetChannelScale(int i, const QString& text)
 {
     if (i < 0 || i >= m_channels.size())
         return {};
-    double scale = g_LeadingNumber(text);
-    if (!std::isfinite(scale) || scale < 1e-6)
-        scale = 1e-6;
-    m_series[size_t(i)]->SetScale(scale);
-    return QString::asprintf("%f", scale);
+    // The curve is drawn at the scale typed or keeps the one it had: "2x" is no scale of 2, and
+    // a text that is no number is no scale of 0.000001.
+    constexpr double kLeast = 1e-6;
+    const std::optional<double> scale = g_ReadNumber(text);
+    if (!scale || *scale < kLeast) {
+        const QString field = g_LoadString(143).split(u'|').value(4);
+        const QString why = scale ? g_DialogText(QStringLiteral("请输入一个不小于 %1 的数字。")).arg(QStringLiteral("0.000001"))
+                                  : g_DialogText(QStringLiteral("请输入一个数字。"));
+        AfxMessageBox(g_FieldMessage(field, why), MB_OK | MB_ICONEXCLAMATION);
+        return QString::asprintf("%f", m_series[size_t(i)]->GetScale());
+    }
+    m_series[size_t(i)]->SetScale(*scale);
+    return QString::asprintf("%f", *scale);
 }
 
 bool CSequenceModel::OnClearTracks()

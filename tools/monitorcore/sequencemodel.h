@@ -77,7 +77,8 @@ public:
     void ToggleVisible(int i);
     // Black is stored as RGB(1,1,1).
     void SetChannelColour(int i, std::int32_t ref);
-    // The typed scale factor (below 1e-6: 1e-6); the cell's new text.
+    // The typed scale factor; a text that is no number, or one below 0.000001, is refused in a box
+    // naming the column and the scale kept. The cell's new text.
     QString SetChannelScale(int i, const QString& text);
     // Asks question 156; clears every series and resets both axes.
     bool OnClearTracks();

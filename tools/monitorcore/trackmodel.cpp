@@ -4,11 +4,13 @@
 #include "platform/chart/pathaxis.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
+#include "platform/core/textnum.h"
 #include "tools/monitorcore/elemwrite.h"
 #include "tools/monitorcore/monitorkit.h"
 #include <QDir>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <tuple>
 
 namespace {
@@ -146,7 +148,15 @@ bool CTrackModel::SetAxisLimit(int i, bool max, const QString& text)
 {
     if (i < 0 || i > 2)
         return false;
-    const double value = std::round(g_LeadingNumber(text));
+    // "100abc" is no limit of 100: the cell names its column and keeps the limit it had.
+    const std::optional<double> typed = g_ReadNumber(text);
+    if (!typed) {
+        const QString field = g_LoadString(131).split(u'|').value(max ? 4 : 3);
+        AfxMessageBox(g_FieldMessage(field, g_DialogText(QStringLiteral("请输入一个数字。"))), MB_OK | MB_ICONEXCLAMATION);
+        Notify(&IMonitorView::ChannelsChanged);
+        return false;
+    }
+    const double value = std::round(*typed);
     const double min = max ? m_min[size_t(i)] : value, top = max ? value : m_max[size_t(i)];
     if (!std::isfinite(value) || !(min < top)) {
         AfxMessageBox(169, MB_ICONEXCLAMATION);

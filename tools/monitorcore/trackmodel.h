@@ -62,7 +62,8 @@ public:
     void SetAutoAdjust(bool on);
     void SetEqualScale(bool on);
     // An edited Axis Min (max = false) or Axis Max cell of channel i: rounded, stored and the
-    // range refreshed; false (message 169, nothing changed) when min would not stay below max.
+    // range refreshed; false (nothing changed) when the text is no number (a box naming the
+    // column) or min would not stay below max (message 169).
     bool SetAxisLimit(int i, bool max, const QString& text);
     void ModifyChannel(int i, const tagOscilloElem& ch);
     void SetTrackColour(std::int32_t ref);

@@ -6,6 +6,7 @@
 #include "extlib/fieldbus/canopenregs.h"
 #include "platform/core/strings.h"
 #include "platform/widgets/modalrunner.h"
+#include "platform/widgets/typedspinbox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -38,7 +39,7 @@ public:
         CCanopenMasterModel::Setting& s = m_model.SettingPage();
         auto* lay = new QVBoxLayout(this);
         auto* top = new QFormLayout;
-        auto* node = Bind(CCanopenMasterModel::nodeId, new QSpinBox(this));
+        auto* node = Bind(CCanopenMasterModel::nodeId, new CTypedSpinBox(CCanopenMasterModel::FieldLabel(CCanopenMasterModel::nodeId), this));
         node->setRange(1, canopen::kMaxNodeId);
         node->setValue(s.nNodeId);
         connect(node, &QSpinBox::valueChanged, this, [&s](int v) { s.nNodeId = v; });

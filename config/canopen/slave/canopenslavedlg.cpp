@@ -6,6 +6,7 @@
 #include "config/canopen/slave/canopensdomodel.h"
 #include "platform/core/strings.h"
 #include "platform/widgets/modalrunner.h"
+#include "platform/widgets/typedspinbox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -94,7 +95,7 @@ public:
         CCanopenSlaveModel::Setting& s = m_model.SettingPage();
         auto* lay = new QVBoxLayout(this);
         auto* top = new QGridLayout;
-        m_node = Bind(CCanopenSlaveModel::nodeId, new QSpinBox(this));
+        m_node = Bind(CCanopenSlaveModel::nodeId, new CTypedSpinBox(CCanopenSlaveModel::FieldLabel(CCanopenSlaveModel::nodeId), this));
         m_node->setRange(1, canopen::kMaxNodeId);
         m_node->setValue(s.nNodeId);
         top->addWidget(new QLabel(CCanopenSlaveModel::FieldLabel(CCanopenSlaveModel::nodeId), this), 0, 0);

@@ -13,6 +13,7 @@
 #include "platform/testing/testpaths.h"
 #include "platform/testing/testutil.h"
 #include "platform/widgets/modalrunner.h"
+#include "platform/widgets/typedspinbox.h"
 #include "resources/quillet_strings.h"
 
 #include <QApplication>
@@ -620,3 +621,41 @@ TEST_P(CanopenSheetScreens, EveryPageAndDialog)
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, CanopenSheetScreens, ::testing::Values(2052, 1033));
+
+// A node ID typed beyond its maximum into the shown sheet (master and slave alike): the key is
+// refused naming the field, the box shows the node from before the typing (not the 7 the first key
+// left), and OK keeps that node.
+TEST_F(CanopenSheets, ANodeIdTypedBeyondItsMaximumIsRefusedAndKeepsTheNodeFromBeforeTheTyping)
+{
+    const int masterBefore = doc.Model().Data().m_byNodeId;
+    const int slaveBefore = doc.Model().Data().m_slaves[0].byNodeId;
+    for (int device : {1, 2}) {
+        SCOPED_TRACE(device == 1 ? "master" : "slave");
+        prompt->Clear();
+        QStringList said;
+        CScopedModalRunner runner([&](QDialog& d) {
+            d.show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
+            auto* spin = d.findChild<CTypedSpinBox*>();
+            if (!spin) {
+                ADD_FAILURE() << "no node ID box";
+                return int(IDCANCEL);
+            }
+            const QString was = spin->text();
+            QTest::mouseClick(spin->findChild<QLineEdit*>(), Qt::LeftButton);
+            spin->selectAll();
+            QTest::keyClicks(spin, QStringLiteral("70"));
+            for (const auto& r : prompt->Records())
+                said << r.text;
+            EXPECT_EQ(spin->text(), was) << "the node before the typing, not the prefix 7";
+            QTest::keyClick(spin, Qt::Key_Tab);
+            prompt->Clear();
+            qobject_cast<CPageSheet*>(&d)->PressButton(IDOK);
+            return d.result();
+        });
+        doc.OpenSettings(device);
+        EXPECT_EQ(said, QStringList{QStringLiteral("节点ID：请输入一个1~63之间的整数")});
+    }
+    EXPECT_EQ(doc.Model().Data().m_byNodeId, masterBefore);
+    EXPECT_EQ(doc.Model().Data().m_slaves[0].byNodeId, slaveBefore);
+}

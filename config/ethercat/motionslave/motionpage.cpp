@@ -3,6 +3,7 @@
 
 #include "platform/chart/chartserie.h"
 #include "platform/chart/stgrid.h"
+#include "platform/core/prompt.h"
 #include "platform/core/strings.h"
 
 #include <QCheckBox>
@@ -173,8 +174,15 @@ void CMotionSlaveMotionPage::Accept(CMotionParamModel::EEdit e)
     const QString typed = m_edits[size_t(e)]->text();
     if (typed == m.Text(e))
         return;
-    const bool solved = m.Enter(e, typed);
+    QString refusal;
+    const bool solved = m.Enter(e, typed, &refusal);
     Push();
+    if (!refusal.isEmpty()) {
+        AfxMessageBox(g_FieldMessage(CMotionParamModel::FieldLabel(e), refusal), MB_OK | MB_ICONEXCLAMATION);
+        QLineEdit* edit = m_edits[size_t(e)];
+        edit->setFocus();
+        edit->selectAll();
+    }
     if (solved)
         DrawCurves();
 }

@@ -2,10 +2,14 @@
 #include "config/ethercat/motionslave/motionparammodel.h"
 
 #include "config/ethercat/motionslave/motionslavemodel.h"
+#include "platform/core/strings.h"
+#include "platform/core/textnum.h"
 
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <optional>
 
 namespace motion {
 
@@ -140,6 +144,20 @@ void CMotionParamModel::SetMechanics(const tagMotionSlave& record)
     m_text[emRpm] = Fixed3(double(g_LeadingNumber(m_text[emV]) * RpmFactor()));
 }
 
+QString CMotionParamModel::FieldLabel(EEdit e)
+{
+    switch (e) {
+    case emV:
+    case emRpm: return dlgtext::T("最大速度：");
+    case emTa: return dlgtext::T("加速时间：");
+    case emTd: return dlgtext::T("减速时间：");
+    case emA: return dlgtext::T("加速度：");
+    case emD: return dlgtext::T("减速度：");
+    case emJ: return dlgtext::T("加速度变化率：");
+    default: return {};
+    }
+}
+
 QString CMotionParamModel::UnitWord() const
 {
     return g_UnitWord(m_unit);
@@ -174,14 +192,20 @@ bool CMotionParamModel::Solve(int code)
     return m_linked ? g_SolveLinked(m_q, code) : g_SolveSeparate(m_q, code);
 }
 
-bool CMotionParamModel::Enter(EEdit e, const QString& text)
+bool CMotionParamModel::Enter(EEdit e, const QString& text, QString* refusal)
 {
     // The deceleration time is only ever derived: leaving its edit puts the page's text back.
     if (e == emTd || e >= emEditCount)
         return false;
-    const float n = g_LeadingNumber(text);
-    if (!(n > 0) || !std::isfinite(n))
+    // "12.5x" is no speed of 12.5: the page refuses it naming the field, and neither the text nor
+    // the number goes into the model.
+    const std::optional<double> typed = g_ReadNumber(text);
+    if (!typed || !(*typed > 0) || *typed > double(std::numeric_limits<float>::max())) {
+        if (refusal)
+            *refusal = typed && !(*typed > 0) ? dlgtext::T("请输入一个大于 0 的数字。") : dlgtext::T("请输入一个数字。");
         return false;
+    }
+    const float n = float(*typed);
     m_text[e] = text;
     if (e == emTa && m_linked)
         m_text[emTd] = text;

@@ -40,10 +40,12 @@ public:
     bool Direct() const { return m_direct; }
     QString UnitWord() const;
 
-    // Accepting an edit's text when it loses the focus: false when it was undone (0, below 0 or
-    // no number: the previous text returns) or the solver did not apply; true when the model
-    // was solved and the texts refreshed (the preview is drawn again).
-    bool Enter(EEdit e, const QString& text);
+    // Accepting an edit's text when it loses the focus: false when it was refused (no number as
+    // a whole, 0 or below: refusal says why, the previous text returns) or the solver did not
+    // apply; true when the model was solved and the texts refreshed (the preview is drawn again).
+    bool Enter(EEdit e, const QString& text, QString* refusal = nullptr);
+    // The label of an edit's field, as the page shows it.
+    static QString FieldLabel(EEdit e);
     // Releasing a smoothing slider at position 0-999.
     bool SetSlider(bool decel, int position);
     // Clicking one of the two linked check boxes: decel false the box of the times (1700),

@@ -11,6 +11,7 @@
 #include "platform/core/services.h"
 #include "platform/core/strings.h"
 #include "platform/widgets/modalrunner.h"
+#include "platform/widgets/typedspinbox.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -69,7 +70,7 @@ bool CMotionSlaveBasePage::OnInitDialog()
     m_name = MotionEdit(axis, ecat::kMaxMotionName);
     m_device = new QLineEdit(m.DeviceName(), axis);
     m_device->setReadOnly(true);
-    m_axisNo = new QSpinBox(axis);
+    m_axisNo = new CTypedSpinBox(T("轴号："), axis);
     m_axisNo->setRange(1, m.MaxAxisNumber());
     axisForm->addRow(T("名称："), m_name);
     axisForm->addRow(T("设备名称："), m_device);
@@ -333,7 +334,14 @@ CMotionSlaveDlg::CMotionSlaveDlg(const QString& caption, tagMotionSlave& record,
     SetActivePage(0);
 }
 
-CMotionSlaveDlg::~CMotionSlaveDlg() = default;
+CMotionSlaveDlg::~CMotionSlaveDlg()
+{
+    // The model goes before the pages: an edit that still has the focus must not enter its text
+    // into it when it loses the focus as the pages are taken down.
+    for (CMotionSlavePage* p : m_pages)
+        for (QLineEdit* e : p->findChildren<QLineEdit*>())
+            e->disconnect(p);
+}
 
 CMotionSlavePage* CMotionSlaveDlg::Page(CMotionSheetModel::EPage page) const
 {

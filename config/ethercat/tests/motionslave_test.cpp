@@ -11,6 +11,7 @@
 #include "resources/quillet_strings.h"
 
 #include <gtest/gtest.h>
+#include <utility>
 
 using motion::CMotionSheetModel;
 
@@ -332,15 +333,24 @@ TEST_F(MotionSlaveModels, MotionPageEntriesAndWhatOkStores)
     EXPECT_EQ(m.SliderLabel(true), "(0.684)");
     EXPECT_EQ(m.UnitWord(), "毫米");
 
-    // 0, negative and text entries are undone silently.
-    for (const char* bad : {"0", "-5", "abc", ""}) {
-        EXPECT_FALSE(m.Enter(E::emA, bad)) << bad;
+    // 0, negative and text entries are refused with the reason the page shows; nothing changes.
+    const std::pair<const char*, const char*> refused[] = {{"0", "请输入一个大于 0 的数字。"},
+                                                           {"-5", "请输入一个大于 0 的数字。"},
+                                                           {"abc", "请输入一个数字。"},
+                                                           {"", "请输入一个数字。"},
+                                                           {"266x", "请输入一个数字。"}};
+    for (const auto& [bad, why] : refused) {
+        QString refusal;
+        EXPECT_FALSE(m.Enter(E::emA, bad, &refusal)) << bad;
+        EXPECT_EQ(refusal, dlgtext::T(why)) << bad;
         EXPECT_EQ(m.Text(E::emA), "266.667") << bad;
     }
     EXPECT_FALSE(m.Enter(E::emTd, "1.0")) << "the deceleration time takes no entry";
     EXPECT_EQ(m.Text(E::emTd), "0.594");
-    // r/min sets V; trailing characters are ignored.
-    ASSERT_TRUE(m.Enter(E::emRpm, "1200rpm"));
+    // r/min sets V; a text with more than the number is no speed.
+    EXPECT_FALSE(m.Enter(E::emRpm, "1200rpm"));
+    EXPECT_EQ(m.Text(E::emRpm), "600.000");
+    ASSERT_TRUE(m.Enter(E::emRpm, "1200"));
     EXPECT_EQ(m.Text(E::emV), "200.000");
     EXPECT_TRUE(prompt->Records().empty());
 

@@ -263,6 +263,9 @@ TEST_F(MotionSlaveSheet, MotionPageDrawsThePlannersCurves)
     page->m_edits[motion::CMotionParamModel::emV]->setText("-5");
     page->Pull();
     EXPECT_EQ(page->m_edits[motion::CMotionParamModel::emV]->text(), "100.000");
+    ASSERT_EQ(prompt->Records().size(), 1u);
+    EXPECT_EQ(prompt->Records()[0].text, T("最大速度：") + T("请输入一个大于 0 的数字。"));
+    prompt->Clear();
     page->m_direct->setChecked(true);
     page->m_edits[motion::CMotionParamModel::emA]->setText("100000");
     page->Pull();
@@ -345,6 +348,14 @@ TEST_F(MotionSlaveSheet, AUserTypesThroughThePagesShown)
 
     auto* base = static_cast<CMotionSlaveBasePage*>(sheet.Page(CMotionSheetModel::emBasic));
     type(base->m_name, "feed");
+    // An axis number beyond the maximum is refused at the key that makes it, naming the field; the
+    // box shows the number from before the typing, not the 7 the first key left.
+    const int axisBefore = r.AxisNumber();
+    ASSERT_LT(base->m_axisNo->maximum(), 70);
+    type(base->m_axisNo, "70");
+    ASSERT_FALSE(prompt->Records().empty());
+    EXPECT_EQ(prompt->Records().back().text, QStringLiteral("轴号：请输入一个1~%1之间的整数").arg(base->m_axisNo->maximum()));
+    EXPECT_EQ(base->m_axisNo->text(), QString::number(axisBefore));
     type(base->m_pulses, "0");
     QTest::mouseClick(ok, Qt::LeftButton);
     EXPECT_EQ(prompt->Ids().back(), 63221u);
@@ -397,6 +408,7 @@ TEST_F(MotionSlaveSheet, AUserTypesThroughThePagesShown)
     QTest::mouseClick(ok, Qt::LeftButton);
     EXPECT_EQ(sheet.result(), int(QDialog::Accepted));
     EXPECT_EQ(r.m_strName, "feed");
+    EXPECT_EQ(r.AxisNumber(), axisBefore);
     EXPECT_EQ(r.m_dwPulsePerRev, 5000u);
     EXPECT_FLOAT_EQ(r.m_fMaxSpeed, 200.0f);
     EXPECT_EQ(r.m_wHomeSpeed1, 1500);
@@ -459,4 +471,60 @@ TEST_F(MotionSlaveSheet, Screenshots)
         }
     });
     g_SetStringLanguage(QStringLiteral("quillet"), 2052);
+}
+
+// A quantity typed into the motion parameters page is taken as a whole number or refused in one
+// box naming the field, the edit showing the value it had and the record unchanged after OK:
+// "12.5x" is no speed of 12.5.
+TEST_F(MotionSlaveSheet, AQuantityThatIsNoWholeNumberIsRefusedNamingTheField)
+{
+    MotionHostApp app;
+    CScopedScriptedPrompt prompt;
+    ASSERT_TRUE(app.GetESIMap().count(0xAB1));
+    tagMotionSlave& r = app.Slave(0);
+    r.m_dwDescKey = 0xAB1;
+    CMotionSlaveDlg sheet("Axis 1", r, app.GetESIMap().at(0xAB1).get(), true, &app.queryer);
+    sheet.resize(900, 700);
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    QTreeWidget* tree = sheet.GetTree();
+    QTreeWidgetItem* top = tree->topLevelItem(0);
+    for (int i = 0; i < top->childCount(); ++i)
+        if (top->child(i)->text(0) == T("运动参数"))
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(top->child(i)).center());
+    auto* page = static_cast<CMotionSlaveMotionPage*>(sheet.Page(CMotionSheetModel::emMotion));
+    ASSERT_EQ(sheet.GetActivePage(), page);
+    using E = motion::CMotionParamModel;
+    const float speed = r.m_fMaxSpeed, accTime = r.m_fAccTime;
+    struct Case {
+        E::EEdit edit;
+        const char* typed;
+        const char* refusal;  // the box's text, or none
+    } cases[] = {
+        {E::emV, "12.5x", "最大速度：请输入一个数字。"},
+        {E::emV, "abc", "最大速度：请输入一个数字。"},
+        {E::emTa, "0.3s", "加速时间：请输入一个数字。"},
+        {E::emTa, "0", "加速时间：请输入一个大于 0 的数字。"},
+        {E::emV, "1e999", "最大速度：请输入一个数字。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        prompt->Clear();
+        QLineEdit* edit = page->m_edits[size_t(c.edit)];
+        const QString shown = edit->text();
+        QTest::mouseClick(edit, Qt::LeftButton);
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(edit, QString::fromUtf8(c.typed));
+        QTest::keyClick(edit, Qt::Key_Tab);
+        ASSERT_EQ(prompt->Records().size(), 1u);
+        EXPECT_EQ(prompt->Records()[0].text, QString::fromUtf8(c.refusal));
+        EXPECT_EQ(edit->text(), shown);
+        EXPECT_TRUE(edit->hasFocus()) << "the refused field keeps the focus";
+    }
+    prompt->Clear();
+    QTest::mouseClick(sheet.GetButton(IDOK), Qt::LeftButton);
+    EXPECT_TRUE(prompt->Records().empty());
+    EXPECT_EQ(sheet.result(), int(QDialog::Accepted));
+    EXPECT_FLOAT_EQ(r.m_fMaxSpeed, speed);
+    EXPECT_FLOAT_EQ(r.m_fAccTime, accTime);
 }

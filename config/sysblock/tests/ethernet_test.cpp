@@ -10,6 +10,7 @@
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
 #include "platform/testing/testpaths.h"
+#include "platform/widgets/ipaddressedit.h"
 #include "platform/widgets/modalrunner.h"
 #include "resources/quillet_strings.h"
 #include <QApplication>
@@ -330,3 +331,48 @@ TEST_P(EthernetScreens, NewProjectDialog)
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, EthernetScreens, ::testing::Values(2052, 1033));
+
+// A mask or gateway part typed beyond 255 as a user types it (a click into the part, the digits):
+// refused at the key naming the field, the part shows what it held before the typing (not the
+// "30" the keys on the way left), and OK stores the address as it was, never 255 in its place.
+TEST_F(Ethernet, APartTypedBeyond255IsRefusedNamingItsFieldAndOkKeepsTheAddress)
+{
+    struct Case {
+        bool gateway;
+        int part;
+        const char* typed;
+        const char* shownAfter;
+        const char* message;
+    };
+    const Case cases[] = {
+        {false, 3, "300", "0", "子网掩码：请输入一个0~255之间的整数"},
+        {false, 1, "256", "255", "子网掩码：请输入一个0~255之间的整数"},
+        {true, 2, "999", "1", "网关地址：请输入一个0~255之间的整数"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + (c.gateway ? " into the gateway" : " into the mask"));
+        const tagSysBlockInfo before = record;
+        prompt->Clear();
+        CEthernetDlg dlg(&record, {true, false});
+        dlg.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+        CIpAddressEdit* address = c.gateway ? dlg.GatewayEdit() : dlg.MaskEdit();
+        QLineEdit* part = address->Field(c.part);
+        QTest::mouseClick(part, Qt::LeftButton, {}, QPoint(part->width() - 3, part->height() / 2));
+        ASSERT_TRUE(part->hasFocus());
+        part->selectAll();
+        QTest::keyClicks(part, QString::fromLatin1(c.typed));
+        QApplication::processEvents();
+        EXPECT_EQ(prompt->Ids(), std::vector<UINT>{62884});
+        ASSERT_FALSE(prompt->Records().empty());
+        EXPECT_EQ(prompt->Records()[0].text, QString::fromUtf8(c.message));
+        EXPECT_EQ(part->text(), QString::fromLatin1(c.shownAfter)) << "the value before the typing, not a prefix";
+        EXPECT_TRUE(part->hasFocus()) << "the refused part keeps the focus";
+        QTest::keyClick(part, Qt::Key_Tab);
+        prompt->Clear();
+        dlg.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        EXPECT_TRUE(prompt->Records().empty());
+        EXPECT_EQ(dlg.result(), int(QDialog::Accepted));
+        EXPECT_EQ(record, before) << "the stored address stays as it was";
+    }
+}

@@ -1,5 +1,6 @@
 #include "plugins/qel/wizard/cfgsheet.h"
 
+#include "platform/widgets/typedspinbox.h"
 #include "plugins/qel/core/qelstrings.h"
 #include <QApplication>
 #include <QComboBox>
@@ -15,6 +16,7 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <initializer_list>
 
 namespace qel {
 
@@ -246,9 +248,13 @@ QWidget* CCfgSheet::MakeAlarmPage()
             m_pages[3]->Refresh();
         });
     }
-    m_deadZone = new QSpinBox(page);
+    auto* deadZone = new CTypedSpinBox(PageText(57837), page);
+    auto* delay = new CTypedSpinBox(PageText(57838), page);
+    for (CTypedSpinBox* box : {deadZone, delay})
+        box->SetRangeText(PageText(57798), 57798);
+    m_deadZone = deadZone;
     m_deadZone->setRange(0, 999);
-    m_delay = new QSpinBox(page);
+    m_delay = delay;
     m_delay->setRange(0, 255);
     m_deadZone->setObjectName(QStringLiteral("deadZone"));
     m_delay->setObjectName(QStringLiteral("delay"));

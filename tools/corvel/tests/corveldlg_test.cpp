@@ -165,6 +165,56 @@ TEST_F(CorvelFixture, ButtonsAndGridDriveTheModel)
     EXPECT_EQ(runner.Dialogs(), QStringList{"CElemSelectDlg"});
 }
 
+// A scale typed into a channel's Scale cell is the scale the curve is drawn at, or it is refused
+// in one box that names the column (and the least scale) while the cell shows the scale kept: "2x"
+// is no scale of 2, nor "abc" one of 0.000001.
+TEST_F(CorvelFixture, ATypedScaleIsTheCurvesScaleOrRefusedNamingTheColumn)
+{
+    CCorvelDlg dlg(*app, link);
+    dlg.resize(1400, 800);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    dlg.Model().AddChannel(tagOscilloElem{"D100", 0, emGCMDataInt, g_DefaultChannelColour(0)});
+    CFlexGrid* grid = dlg.Grid();
+    ASSERT_EQ(grid->Grid().TextMatrix(1, 4), "1.000000");
+    struct Case {
+        const char* typed;
+        const char* shown;   // the cell after Enter
+        const char* refusal; // what the one box says after the column's name, or none
+    } cases[] = {
+        {"2x", "1.000000", "Please enter a number."},
+        {"abc", "1.000000", "Please enter a number."},
+        {"0", "1.000000", "Please enter a number of at least 0.000001."},
+        {"2.5", "2.500000", nullptr},
+        {"100abc", "2.500000", "Please enter a number."},
+        {" 0.5 ", "0.500000", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        prompt->Clear();
+        const double before = dlg.Model().Serie(0)->GetScale();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(1, 4).center());
+        const QString typed = QString::fromLatin1(c.typed);
+        QTest::keyClicks(grid, typed.left(1));
+        ASSERT_TRUE(grid->EditorWidget());
+        QLineEdit* editor = qobject_cast<QLineEdit*>(grid->EditorWidget());
+        if (!editor)
+            editor = grid->EditorWidget()->findChild<QLineEdit*>();
+        ASSERT_TRUE(editor);
+        QTest::keyClicks(editor, typed.mid(1));
+        QTest::keyClick(editor, Qt::Key_Return);
+        EXPECT_EQ(grid->Grid().TextMatrix(1, 4), QString::fromLatin1(c.shown));
+        if (c.refusal) {
+            ASSERT_EQ(prompt->Records().size(), 1u);
+            EXPECT_EQ(prompt->Records()[0].text, QStringLiteral("Scale: ") + QString::fromLatin1(c.refusal));
+            EXPECT_DOUBLE_EQ(dlg.Model().Serie(0)->GetScale(), before);
+        } else {
+            EXPECT_TRUE(prompt->Records().empty());
+            EXPECT_DOUBLE_EQ(dlg.Model().Serie(0)->GetScale(), QString::fromLatin1(c.shown).toDouble());
+        }
+    }
+}
+
 // A trigger value that is not a number is refused where it was typed: the dialog stays open on it
 // and names it, and the number typed next is the one the trigger keeps.
 TEST_F(CorvelFixture, ATriggerValueIsKeptAsTypedOrRefusedInItsDialog)

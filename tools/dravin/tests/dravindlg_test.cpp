@@ -150,6 +150,50 @@ TEST_F(DravinFixture, StartedFromTheEnvironmentItWorksOnItsLink)
     CRegistry::DeleteKeyTree(CRegistry::ResourceKey());
 }
 
+// A limit typed into an Axis Min or Axis Max cell is the limit, or it is refused in one box that
+// names the column while the cell shows the limit kept: "100abc" is no limit of 100.
+TEST_F(DravinFixture, ATypedAxisLimitIsTheLimitOrRefusedNamingTheColumn)
+{
+    CDravinDlg dlg(*app, link);
+    dlg.resize(1400, 800);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    CFlexGrid* grid = dlg.Grid();
+    struct Case {
+        int col;
+        const char* typed;
+        const char* refusal;  // after the column's name, or none
+    } cases[] = {
+        {4, "100abc", "Axis Max: Please enter a number."},
+        {3, "-5x", "Axis Min: Please enter a number."},
+        {4, "250", nullptr},
+        {4, "abc", "Axis Max: Please enter a number."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        prompt->Clear();
+        const QString before = grid->Grid().TextMatrix(2, c.col);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(2, c.col).center());
+        const QString typed = QString::fromLatin1(c.typed);
+        QTest::keyClicks(grid, typed.left(1));
+        ASSERT_TRUE(grid->EditorWidget());
+        QLineEdit* editor = qobject_cast<QLineEdit*>(grid->EditorWidget());
+        if (!editor)
+            editor = grid->EditorWidget()->findChild<QLineEdit*>();
+        ASSERT_TRUE(editor);
+        QTest::keyClicks(editor, typed.mid(1));
+        QTest::keyClick(editor, Qt::Key_Return);
+        if (c.refusal) {
+            ASSERT_EQ(prompt->Records().size(), 1u);
+            EXPECT_EQ(prompt->Records()[0].text, QString::fromLatin1(c.refusal));
+            EXPECT_EQ(grid->Grid().TextMatrix(2, c.col), before);
+        } else {
+            EXPECT_TRUE(prompt->Records().empty());
+            EXPECT_EQ(grid->Grid().TextMatrix(2, c.col), typed);
+        }
+    }
+}
+
 TEST_F(DravinFixture, PlanesGridAndChannelDialog)
 {
     CDravinDlg dlg(*app, link);

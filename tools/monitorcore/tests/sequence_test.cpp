@@ -325,11 +325,14 @@ TEST_F(SequenceFixture, DeletingChannelsMovesTheTriggerAndTheSeries)
     model->DeleteChannel(1);
     EXPECT_EQ(model->m_trigger.enabled, 0);
     EXPECT_EQ(model->m_channels.size(), 1);
-    // Colour black is kept apart from "no colour"; a scale of 0 becomes 1e-6.
+    // Colour black is kept apart from "no colour"; a scale below 1e-6 is refused, the scale kept.
     model->SetChannelColour(0, 0);
     EXPECT_EQ(model->m_channels[0].nColor, 0x010101);
-    EXPECT_EQ(model->SetChannelScale(0, "0"), "0.000001");
-    EXPECT_EQ(model->SetChannelScale(0, "-3"), "0.000001");
+    prompt->Clear();
+    EXPECT_EQ(model->SetChannelScale(0, "0"), "1.000000");
+    EXPECT_EQ(model->SetChannelScale(0, "-3"), "1.000000");
+    EXPECT_EQ(model->SetChannelScale(0, "0.000001"), "0.000001");
+    EXPECT_EQ(prompt->Records().size(), 2u);
 }
 
 TEST_F(SequenceFixture, GridReadoutsAndAdaptiveScale)

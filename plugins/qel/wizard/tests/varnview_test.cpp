@@ -379,6 +379,33 @@ TEST(VarnView, TheDeadZoneAndDelayShowTheirNotesOnFocus)
         qelinput::Click(box);
         EXPECT_TRUE(QTest::qWaitFor([&] { return note->text() == g_QelString(id); })) << field << ": " << note->text().toStdString();
     }
+    // A number typed beyond its maximum is refused at that key naming the field, and the box shows
+    // and stores the number from before the typing (not the prefix the earlier keys left).
+    const struct {
+        const char* field;
+        UINT label;
+        const char* typed;
+        int max;
+    } beyond[] = {{"deadZone", 57837, "5000", 999}, {"delay", 57838, "300", 255}};
+    const auto zoneBefore = view.Model().Current()->deadZone;
+    const auto delayBefore = view.Model().Current()->delayTimes;
+    for (const auto& c : beyond) {
+        SCOPED_TRACE(c.field);
+        auto* box = view.Sheet()->findChild<QSpinBox*>(QLatin1String(c.field));
+        ASSERT_TRUE(box);
+        const QString before = box->text();
+        prompt->Clear();
+        qelinput::Click(box);
+        box->selectAll();
+        QTest::keyClicks(box, QString::fromLatin1(c.typed));
+        ASSERT_EQ(prompt->Records().size(), 1u);
+        EXPECT_EQ(prompt->Records()[0].text, g_QelString(c.label) + QStringLiteral("：请输入 0 到 %1 之间的整数。").arg(c.max));
+        EXPECT_EQ(box->text(), before);
+        QTest::keyClick(box, Qt::Key_Tab);
+        EXPECT_EQ(box->text(), before);
+    }
+    EXPECT_EQ(view.Model().Current()->deadZone, zoneBefore);
+    EXPECT_EQ(view.Model().Current()->delayTimes, delayBefore);
     QTableWidget* grid = view.Sheet()->GridPage(3)->Grid();
     qelinput::ClickCell(grid, 0, 1);
     EXPECT_EQ(note->text(), view.Sheet()->GridPage(3)->Model().CurrentNote());
