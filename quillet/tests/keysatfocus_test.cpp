@@ -31,18 +31,6 @@ struct KeysAtFocus : WindowFixture {
         frame->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
     }
-    // The shown tree node of that text (under that parent when one is named), scrolled into view.
-    QTreeWidgetItem* Node(const QString& text, const QString& parent = {}) const
-    {
-        Settle();
-        CTreeCtrlView* view = TreeView();
-        for (QTreeWidgetItemIterator it(view); *it; ++it)
-            if ((*it)->text(0) == text && (parent.isEmpty() || ((*it)->parent() && (*it)->parent()->text(0) == parent))) {
-                view->scrollToItem(*it);
-                return *it;
-            }
-        return nullptr;
-    }
     QPoint Centre(QTreeWidgetItem* item) const { return TreeView()->visualItemRect(item).center(); }
     void Click(const QString& text, const QString& parent = {})
     {

@@ -32,18 +32,6 @@ struct PaneKeys : WindowFixture {
         frame->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
     }
-    // The shown tree node of that text (under that parent when one is named), scrolled into view.
-    QTreeWidgetItem* Node(const QString& text, const QString& parent = {}) const
-    {
-        Settle();
-        CTreeCtrlView* view = TreeView();
-        for (QTreeWidgetItemIterator it(view); *it; ++it)
-            if ((*it)->text(0) == text && (parent.isEmpty() || ((*it)->parent() && (*it)->parent()->text(0) == parent))) {
-                view->scrollToItem(*it);
-                return *it;
-            }
-        return nullptr;
-    }
     // The tree's current row is the node of that text (under that parent when one is named). The
     // widget's items are made again as the selection moves: they are found anew each time.
     bool IsCurrent(const QString& text, const QString& parent = {}) const

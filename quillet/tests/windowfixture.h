@@ -17,6 +17,7 @@
 #include <QMouseEvent>
 #include <QTest>
 #include <QThread>
+#include <QTreeWidgetItemIterator>
 
 namespace quillettest {
 
@@ -121,6 +122,18 @@ struct WindowFixture : SimProjectFixture {
     {
         auto* bar = qobject_cast<CWorkspaceBar*>(frame->GetPane(ID_VIEW_WORKSPACEBAR));
         return bar ? bar->GetView() : nullptr;
+    }
+    // The shown tree node of that text (under that parent when one is named), scrolled into view.
+    QTreeWidgetItem* Node(const QString& text, const QString& parent = {}) const
+    {
+        Settle();
+        CTreeCtrlView* view = TreeView();
+        for (QTreeWidgetItemIterator it(view); *it; ++it)
+            if ((*it)->text(0) == text && (parent.isEmpty() || ((*it)->parent() && (*it)->parent()->text(0) == parent))) {
+                view->scrollToItem(*it);
+                return *it;
+            }
+        return nullptr;
     }
     QString Title() const { return frame->GetActiveDocument() ? frame->GetActiveDocument()->GetTitle() : QString(); }
     // The main window's picture, when pictures are asked for.
