@@ -57,6 +57,25 @@ struct CorvelFixture : MonitorWindowFixture<CScriptedLink> {
     CorvelFixture() : MonitorWindowFixture("corvel") {}
 };
 
+// The serial line nxsim, started as a program for that model, listens on (empty when it did not start).
+QString StartSimOnPty(CNxSimProcess& sim, const char* model)
+{
+    for (const QString& line : sim.Start({"--model", model, "--pty"}, 1))
+        if (line.startsWith("listening pty "))
+            return line.mid(14);
+    return {};
+}
+
+// The monitor samples over that serial line, waiting for an answer only as long as the tests do.
+void LinkToPty(CSequenceModel& m, const QString& path)
+{
+    m.m_interface = emInterfaceSerial;
+    m.m_serialInfo.nPort = 0;
+    m.m_device = path;
+    m.ApplyLink(true);
+    CCommunicater::SetResponseTimeout(kTestAnswerTimeoutMs);
+}
+
 // Three channels with a few seconds of curves, as a user sees them after a run.
 void FillWithCurves(CCorvelDlg& dlg, CScriptedLink& link)
 {
@@ -742,10 +761,7 @@ TEST_F(CorvelFixture, RunOnASerialPortAnotherProgramHoldsNamesThePort)
 TEST_F(CorvelFixture, AStoppedMonitorLetsGoOfTheSerialPort)
 {
     CNxSimProcess sim;
-    QString path;
-    for (const QString& line : sim.Start({"--model", "NX20", "--pty"}, 1))
-        if (line.startsWith("listening pty "))
-            path = line.mid(14);
+    const QString path = StartSimOnPty(sim, "NX20");
     ASSERT_FALSE(path.isEmpty());
     {
         CTavrinOscilloLink library;
@@ -755,11 +771,7 @@ TEST_F(CorvelFixture, AStoppedMonitorLetsGoOfTheSerialPort)
         QApplication::processEvents();  // the settings file's deferred load (there is none)
         CSequenceModel& m = dlg.Model();
         m.AddChannel(tagOscilloElem{"D0", 0, emGCMDataInt, 0});
-        m.m_interface = emInterfaceSerial;
-        m.m_serialInfo.nPort = 0;
-        m.m_device = path;
-        m.ApplyLink(true);
-        CCommunicater::SetResponseTimeout(kTestAnswerTimeoutMs);
+        LinkToPty(m, path);
         for (int run = 0; run < 2; ++run) {
             SCOPED_TRACE(run);
             const size_t before = m.Serie(0)->GetPointsCount();
@@ -799,10 +811,7 @@ TEST_F(CorvelFixture, AStoppedMonitorLetsGoOfTheSerialPort)
 TEST_F(CorvelFixture, AWrittenValueReachesTheControllerWholeOrNotAtAll)
 {
     CNxSimProcess sim;
-    QString path;
-    for (const QString& line : sim.Start({"--model", "NX40", "--pty"}, 1))
-        if (line.startsWith("listening pty "))
-            path = line.mid(14);
+    const QString path = StartSimOnPty(sim, "NX40");
     ASSERT_FALSE(path.isEmpty());
     {
         CTavrinOscilloLink library;
@@ -811,11 +820,7 @@ TEST_F(CorvelFixture, AWrittenValueReachesTheControllerWholeOrNotAtAll)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
         QApplication::processEvents();  // the settings file's deferred load (there is none)
         CSequenceModel& m = dlg.Model();
-        m.m_interface = emInterfaceSerial;
-        m.m_serialInfo.nPort = 0;
-        m.m_device = path;
-        m.ApplyLink(true);
-        CCommunicater::SetResponseTimeout(kTestAnswerTimeoutMs);
+        LinkToPty(m, path);
         QGroupBox* group = nullptr;
         for (QGroupBox* g : dlg.findChildren<QGroupBox*>())
             if (g->title() == "Element Write")
@@ -942,10 +947,7 @@ TEST_F(CorvelFixture, StartedByHandItOffersTheElementsOfTheControllerItSampled)
 {
     g_SetProgramFolder(g_TestBinDir());
     CNxSimProcess sim;
-    QString path;
-    for (const QString& line : sim.Start({"--model", "NX46", "--pty"}, 1))
-        if (line.startsWith("listening pty "))
-            path = line.mid(14);
+    const QString path = StartSimOnPty(sim, "NX46");
     ASSERT_FALSE(path.isEmpty());
     {
         CTavrinOscilloLink library;
@@ -967,11 +969,7 @@ TEST_F(CorvelFixture, StartedByHandItOffersTheElementsOfTheControllerItSampled)
         };
         EXPECT_TRUE(offered().contains("W(0~32767)")) << "the model is not known yet";
         m.AddChannel(tagOscilloElem{"D0", 0, emGCMDataInt, 0});
-        m.m_interface = emInterfaceSerial;
-        m.m_serialInfo.nPort = 0;
-        m.m_device = path;
-        m.ApplyLink(true);
-        CCommunicater::SetResponseTimeout(kTestAnswerTimeoutMs);
+        LinkToPty(m, path);
         QTest::mouseClick(dlg.Button(1007), Qt::LeftButton);
         ASSERT_TRUE(m.IsRunning()) << (prompt->Records().empty() ? std::string() : prompt->Records().back().text.toStdString());
         QTest::mouseClick(dlg.Button(1007), Qt::LeftButton);
