@@ -4,6 +4,7 @@
 #include "editors/ld/lddlgparts.h"
 #include "editors/ld/ldengine.h"
 #include "platform/core/strings.h"
+#include "platform/widgets/typedspinbox.h"
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -58,7 +59,7 @@ CLDElemSelectDlg::CLDElemSelectDlg(IInstructionQueryer* queryer, IHardwareQuerye
                                    QWidget* parent)
     : QDialog(parent), m_model(queryer, hardware, instruction, operand), m_kind(new QComboBox(this)), m_valueLabel(new QLabel(this)),
       m_value(new QLineEdit(this)), m_valueSpin(new CMultiBaseSpin(this)), m_nLabel(new QLabel(g_DialogText(QStringLiteral("n值")), this)),
-      m_n(new QSpinBox(this)), m_indexLabel(new QLabel(g_DialogText(QStringLiteral("变址")), this)), m_index(new CMultiBaseSpin(this))
+      m_n(new CTypedSpinBox(g_DialogText(QStringLiteral("n值")), this)), m_indexLabel(new QLabel(g_DialogText(QStringLiteral("变址")), this)), m_index(new CMultiBaseSpin(this))
 {
     setWindowTitle(g_DialogText(QStringLiteral("元件选择")));
     auto* form = new QFormLayout(this);

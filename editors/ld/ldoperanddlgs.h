@@ -29,6 +29,7 @@ public:
     QComboBox* KindCombo() const { return m_kind; }
     QLineEdit* ValueEdit() const { return m_value; }
     QSpinBox* ValueSpin() const { return m_valueSpin; }
+    QSpinBox* NSpin() const { return m_n; }
     QSpinBox* IndexSpin() const { return m_index; }
     QString GetResult() const { return m_strResult; }
     void accept() override;

@@ -600,6 +600,43 @@ TEST(LDView, OperandKindsDialogOffersTheDescriptionsKindsAndWritesThroughTheEntr
     EXPECT_EQ(f.Dump(), "X0 [MOV_K1_D100]");
 }
 
+// The n of a bit group is kept as typed or refused at the key that takes it past the largest the
+// operand takes: "12" typed over a word's KnY refuses the 2 naming the field and leaves the n from
+// before the typing, where the plain spin box silently kept the prefix 1.
+TEST(LDView, AnNTypedBeyondItsLargestIsRefusedAndKeepsTheNFromBeforeTheTyping)
+{
+    ViewFixture f;
+    int nBefore = -1, nAfter = -1;
+    CScopedModalRunner runner([&](QDialog& d) {
+        auto& dlg = dynamic_cast<CLDElemSelectDlg&>(d);
+        dlg.KindCombo()->setCurrentText(QStringLiteral("KnY"));
+        dlg.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+        QSpinBox* n = dlg.NSpin();
+        EXPECT_TRUE(n->isVisibleTo(&dlg));
+        nBefore = n->value();
+        auto* typed = n->findChild<QLineEdit*>();
+        QTest::mouseClick(typed, Qt::LeftButton);
+        QTest::keyClick(typed, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(typed, QStringLiteral("12"));
+        nAfter = n->value();
+        dlg.accept();
+        return dlg.result();
+    });
+    f.At(0, 0);
+    f.Type(QStringLiteral("LD X0"));
+    KeyChar(f.view, u'M');
+    CLDManualInputDlg* box = f.view->GetInputBox();
+    KeyChars(box->Edit(), QStringLiteral("OV K1 "));
+    box->SuggestionList()->hide();
+    KeyClick(box->Edit(), Qt::Key_F2);
+    EXPECT_GT(nBefore, 1);
+    EXPECT_EQ(nAfter, nBefore) << "the n from before the typing, not the prefix 1";
+    ASSERT_EQ(f.prompt->Records().size(), 1u);
+    EXPECT_TRUE(f.prompt->Records().front().text.contains(QStringLiteral("n"))) << f.prompt->Records().front().text.toStdString();
+    EXPECT_EQ(box->Edit()->text(), QStringLiteral("MOV K1 K%1Y0").arg(nBefore));
+}
+
 // Undo and redo bring the cursor into view after the user scrolled away from it with the bar.
 TEST(LDView, UndoAndRedoShowTheCursor)
 {
