@@ -1,8 +1,10 @@
 #include "app/childframe.h"
+#include "app/diskwatch.h"
 #include "app/lvtpane.h"
 #include "app/mdidocbase.h"
 #include "app/strovikapp.h"
 #include "app/framesvc.h"
+#include "platform/core/services.h"
 #include "platform/widgets/docview.h"
 #include <QCloseEvent>
 #include <QSplitter>
@@ -156,6 +158,10 @@ CView* CChildFrame::GetActiveView() const
 BOOL CChildFrame::SaveActiveDocument()
 {
     if (!m_doc)
+        return FALSE;
+    // A file changed outside the program is chosen about before the window is saved or compiled.
+    CServiceRegistry* services = g_AppServices();
+    if (CDiskWatch* watch = services ? services->Get<CDiskWatch>() : nullptr; watch && !watch->Check(true))
         return FALSE;
     return m_doc->IsModified() ? m_doc->DoFileSave() : TRUE;
 }

@@ -1,4 +1,5 @@
 #include "app/mdidocbase.h"
+#include "app/diskwatch.h"
 #include "app/framesvc.h"
 #include "app/lvtpane.h"
 #include "app/project/fileproblem.h"
@@ -11,6 +12,7 @@
 #include "platform/core/archive.h"
 #include "platform/core/fileio.h"
 #include "platform/core/prompt.h"
+#include "platform/core/services.h"
 #include "platform/core/strings.h"
 #include "resources/quillet_ids.h"
 #include "platform/widgets/editcommit.h"
@@ -192,6 +194,12 @@ BOOL CMDIDocBase::DoFileSave()
             doc->SetModifiedFlag(TRUE);
             doc->UpdateFrameTitle();
         }
+    });
+    // What reached the disk is the window's own: a later look at the file finds it unchanged.
+    CFileBatch::AfterCommit([doc = QPointer<CMDIDocBase>(this)] {
+        CServiceRegistry* services = g_AppServices();
+        if (CDiskWatch* watch = services ? services->Get<CDiskWatch>() : nullptr; watch && doc)
+            watch->Remember(doc);
     });
     if (!g_FinishSave(batch, OnSaveDocument(path), path))
         return FALSE;

@@ -1,6 +1,7 @@
 // The project session: new, open (with the upgrade of earlier versions), close with the save
 // question, save, save as, import of earlier projects and the cross reference.
 #include "app/projectsession.h"
+#include "app/diskwatch.h"
 #include "app/framesvc.h"
 #include "app/mdidocbase.h"
 #include "app/projectcrossref.h"
@@ -143,13 +144,10 @@ BOOL CProjectSession::MakeNewProject(const CProjPropertyModel& dlg)
     pending->path = dlg.m_strFolder + u'/' + dlg.m_strName + QStringLiteral(".tprj");
     const QString own = m_app.IsProjectOpen() ? m_pProjCenter->GetProjectPath() : QString();
     const bool ownReplaced = !own.isEmpty() && QFileInfo(FolderOf(own)) == QFileInfo(dlg.m_strFolder);
-    // A project another window opened since the dialog was answered is refused too, before the
-    // open project goes.
-    if (QString held; dlg.m_bOverwrite && !pending->hold.Take(dlg.m_strFolder, {own}, &held)) {
-        AfxMessageBox(g_FormatString(IDS_PROJECT_REPLACE_IN_USE, {QDir::toNativeSeparators(held)}), MB_OK | MB_ICONEXCLAMATION,
-                      IDS_PROJECT_REPLACE_IN_USE);
+    // The folder may have changed while the questions were open: checked again before the open
+    // project goes.
+    if (!HoldNewProjectPlace(dlg, own, pending->hold))
         return FALSE;
-    }
     DropPendingProject();
     CloseProject(mode == 2, TRUE);
     QString folder = dlg.m_strFolder;
@@ -197,6 +195,30 @@ BOOL CProjectSession::MakeNewProject(const CProjPropertyModel& dlg)
     m_app.m_strCurrentProjectPath = path;
     m_pPending = std::move(pending);
     return TRUE;
+}
+
+bool CProjectSession::HoldNewProjectPlace(const CProjPropertyModel& dlg, const QString& own, CProjectFolderHold& hold)
+{
+    if (QString held; !hold.Take(dlg.m_strFolder, {own}, &held)) {
+        AfxMessageBox(g_FormatString(IDS_PROJECT_REPLACE_IN_USE, {QDir::toNativeSeparators(held)}), MB_OK | MB_ICONEXCLAMATION,
+                      IDS_PROJECT_REPLACE_IN_USE);
+        return false;
+    }
+    if (dlg.m_bOverwrite)
+        return true;
+    // The folder held no project when the dialog was answered (another window saved one there
+    // since): what the user never agreed to replace is not replaced.
+    QStringList arrived;
+    const QDir folder(dlg.m_strFolder);
+    for (const QString& name : folder.entryList({QStringLiteral("*.tprj")}, QDir::Files | QDir::System))
+        if (own.isEmpty() || QFileInfo(folder.filePath(name)) != QFileInfo(own))
+            arrived << QDir::toNativeSeparators(folder.filePath(name));
+    if (arrived.isEmpty())
+        return true;
+    hold.Release();
+    AfxMessageBox(g_FormatString(IDS_NEW_PROJECT_FOLDER_TAKEN, {QDir::toNativeSeparators(dlg.m_strFolder), arrived.join(QStringLiteral(", "))}),
+                  MB_OK | MB_ICONEXCLAMATION, IDS_NEW_PROJECT_FOLDER_TAKEN);
+    return false;
 }
 
 BOOL CProjectSession::FinishNewProject()
@@ -455,6 +477,10 @@ BOOL CProjectSession::SaveProject(BOOL saveAs)
 {
     if (!m_app.IsProjectOpen() || !CommitTypedValues())
         return FALSE;
+    // A program changed outside the program is chosen about before anything is written (a Save
+    // As writes what every window shows).
+    if (CDiskWatch* watch = m_app.Services().Get<CDiskWatch>(); !saveAs && watch && !watch->Check(true))
+        return FALSE;
     CWaitCursor wait;
     // A system block that the next open would refuse is not saved, and nothing else is: every
     // file of the project stays as it was, the project stays open and modified.
@@ -469,6 +495,7 @@ BOOL CProjectSession::SaveProject(BOOL saveAs)
     bool replacing = false;    // a Save As onto the file of another project
     QString oldFolder;
     QStringList madeFolders;   // the folders a Save As made, deepest last
+    CProjectFolderHold targetHold;  // the project a Save As replaces, kept from other windows until it is written
     if (saveAs) {
         const QString oldPath = m_pProjCenter->GetProjectPath();
         const QString initial = FolderOf(FolderOf(oldPath));
@@ -505,7 +532,7 @@ BOOL CProjectSession::SaveProject(BOOL saveAs)
                 name = FileNameOf(chosen) + QStringLiteral(".tprj");
             }
             makeFolder(folder);
-            target = g_CheckProjectSaveAsTarget(folder + u'/' + name, oldPath);
+            target = g_CheckProjectSaveAsTarget(folder + u'/' + name, oldPath, &targetHold);
             if (!target.isEmpty())
                 break;
             removeMadeFolders();
@@ -695,11 +722,8 @@ BOOL CProjectSession::ImportProject()
     // is written beside it; then it gives way.
     CProjectFolderHold hold;
     const QString own = m_app.IsProjectOpen() ? m_pProjCenter->GetProjectPath() : QString();
-    if (QString held; dlg.m_bOverwrite && !hold.Take(dlg.m_strFolder, {own}, &held)) {
-        AfxMessageBox(g_FormatString(IDS_PROJECT_REPLACE_IN_USE, {QDir::toNativeSeparators(held)}), MB_OK | MB_ICONEXCLAMATION,
-                      IDS_PROJECT_REPLACE_IN_USE);
+    if (!HoldNewProjectPlace(dlg, own, hold))
         return FALSE;
-    }
     CloseProject(FALSE, TRUE);
     QString folder = dlg.m_strFolder;
     if (dlg.m_bOverwrite) {

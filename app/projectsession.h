@@ -12,6 +12,7 @@ class CDocument;
 class CDataManageCenter;
 class CProjCenter;
 class CProjPropertyModel;
+class CProjectFolderHold;
 class CStrovikApp;
 
 class CProjectSession {
@@ -69,6 +70,11 @@ private:
     // False, with the reason told, when the file cannot be a project to open: not there, not a
     // file, not readable, or held open by another instance of the program.
     static bool CheckProjectFile(const QString& path);
+    // The folder of a new, uploaded or imported project as it stands once every question is
+    // answered (own: the project this window has open): a project another window holds there is
+    // refused, one that came there after the dialog was answered is not replaced unasked; each
+    // said in its box. On success hold keeps the folder's project files from other windows.
+    static bool HoldNewProjectPlace(const CProjPropertyModel& dlg, const QString& own, CProjectFolderHold& hold);
     // False, with the reason told, when the system block would not be read back once saved.
     bool CheckSysBlockStorable();
 

@@ -3,6 +3,7 @@
 #include "app/appservices.h"
 #include "app/appstyle.h"
 #include "app/childframe.h"
+#include "app/diskwatch.h"
 #include "app/docclasses.h"
 #include "app/project/faultcodes.h"
 #include "app/framesvc.h"
@@ -85,6 +86,8 @@ CStrovikApp::CStrovikApp()
     });
     // The variable tables check names against the binding's keyword list.
     m_services.Provide<IKeyWordSource>(m_pBinding.get());
+    m_pDiskWatch = std::make_unique<CDiskWatch>(*this);
+    m_services.Provide<CDiskWatch>(m_pDiskWatch.get());
     m_nAppLook = ID_APP_LOOK_OFFICE_2003;
     // Commands the application object handles itself.
     OnCommandRange(ID_FILE_MRU_FIRST, ID_FILE_MRU_LAST, [this](UINT id) { OnOpenRecentProject(id); });
@@ -101,6 +104,8 @@ CStrovikApp::CStrovikApp()
 CStrovikApp::~CStrovikApp()
 {
     DeleteProjectObjects();
+    m_services.Withdraw<CDiskWatch>(m_pDiskWatch.get());
+    m_pDiskWatch.reset();
     // The verifiers borrow the symbol source: they go before it does.
     m_pBinding->ReleaseModelQueryers();
     m_ownedTemplates.clear();

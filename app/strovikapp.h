@@ -23,6 +23,7 @@ class CDataManageCenter;
 class CProjPropertyModel;
 class CProjectFileServices;
 class CProjectSession;
+class CDiskWatch;
 class CModelBinding;
 class CFaultCodeTable;
 class CGVTSymbolSource;
@@ -314,6 +315,7 @@ protected:
     friend class CProjectFileServices;
     std::unique_ptr<CProjectSession> m_pSession;
     std::unique_ptr<CProjectFileServices> m_pFileServices;
+    std::unique_ptr<CDiskWatch> m_pDiskWatch;
     void WireProjectCentre();
     // What a project centre asks of the application (the bound model's limits, the password).
     void SetProjectEnvironment(CProjCenter& centre);

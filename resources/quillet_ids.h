@@ -436,6 +436,13 @@ enum : UINT {
     IDS_PROJECT_NOT_REPLACED = 63645,
     // Save As refuses to write over a project open in another window (its file).
     IDS_SAVE_AS_PROJECT_IN_USE = 63646,
+    // A project that came into the folder of a new project while a question was open (folder, project file).
+    IDS_NEW_PROJECT_FOLDER_TAKEN = 63660,
+    // A document's file changed outside the program (name, file); files of open windows deleted or moved (the list).
+    IDS_DOCUMENT_CHANGED_ON_DISK = 63661,
+    IDS_DOCUMENTS_GONE_FROM_DISK = 63662,
+    // The project file changed outside the program (file).
+    IDS_PROJECT_CHANGED_ON_DISK = 63663,
     IDS_SYSTEM_BLOCK_REFUSED = 63324,       // a file that could not be read: "读取文件失败：%s"
     // A file not saved (file, cause) alone or as part of the project, not opened (file, cause),
     // and the causes.

@@ -1,4 +1,5 @@
 #include "app/dialogs/projproperty.h"
+#include "app/project/projectplace.h"
 #include "app/project/fileproblem.h"
 #include "app/project/projcenter.h"
 #include "app/strovikapp.h"
@@ -305,7 +306,7 @@ bool CProjPropertyModel::OnOK(Focus& focus)
     return true;
 }
 
-QString g_CheckProjectSaveAsTarget(const QString& chosen, const QString& openProject)
+QString g_CheckProjectSaveAsTarget(const QString& chosen, const QString& openProject, CProjectFolderHold* hold)
 {
     if (chosen.isEmpty())
         return {};
@@ -315,20 +316,27 @@ QString g_CheckProjectSaveAsTarget(const QString& chosen, const QString& openPro
     QFileInfo fi(path);
     if (fi.exists()) {
         // Another instance of the program holds it: the box says so, naming it (this window's
-        // own project holds its lock too, and is not another window's).
-        if (fi.isFile() && (openProject.isEmpty() || fi != QFileInfo(openProject)) && CProjCenter::IsFileLockedElsewhere(path)) {
+        // own project holds its lock too, and is not another window's). Held here from now on,
+        // no other window opens it while the question waits.
+        const bool own = !openProject.isEmpty() && fi == QFileInfo(openProject);
+        CProjectFolderHold probe;
+        CProjectFolderHold& held = hold ? *hold : probe;
+        if (fi.isFile() && !own && !held.TakeFile(path)) {
             AfxMessageBox(g_FormatString(IDS_SAVE_AS_PROJECT_IN_USE, {QDir::toNativeSeparators(path)}), MB_OK | MB_ICONEXCLAMATION,
                           IDS_SAVE_AS_PROJECT_IN_USE);
             return {};
         }
         QFile f(path);
-        if (!fi.isFile() || !f.open(QIODevice::ReadWrite) || CProjCenter::IsFileLockedElsewhere(path)) {
+        if (!fi.isFile() || !f.open(QIODevice::ReadWrite)) {
+            held.Release();
             AfxMessageBox(IDS_FILE_READ_ONLY_OR_IN_USE, MB_OK | MB_ICONEXCLAMATION);
             return {};
         }
         f.close();
-        if (AfxMessageBox(g_FormatString(IDS_REPLACE_EXISTING, {path}), MB_YESNO | MB_ICONQUESTION, IDS_REPLACE_EXISTING) != IDYES)
+        if (AfxMessageBox(g_FormatString(IDS_REPLACE_EXISTING, {path}), MB_YESNO | MB_ICONQUESTION, IDS_REPLACE_EXISTING) != IDYES) {
+            held.Release();
             return {};
+        }
         return path;
     }
     if (HasProjectFile(fi.absolutePath())) {

@@ -65,6 +65,9 @@ private:
     QString DocumentsFolder() const;
 };
 
+class CProjectFolderHold;
 // The save-as target check of the project (openProject: the project this window has open): the
-// path with ".tprj", or empty when refused.
-QString g_CheckProjectSaveAsTarget(const QString& chosen, const QString& openProject = {});
+// path with ".tprj", or empty when refused. A project file to be replaced is taken into hold
+// before the question is asked and stays held from every other window until the hold is
+// released: none opens it while the question waits or the save writes.
+QString g_CheckProjectSaveAsTarget(const QString& chosen, const QString& openProject = {}, CProjectFolderHold* hold = nullptr);

@@ -4,6 +4,7 @@
 // (kept only as a verifier). Also the project folder layout and the name and place of each file.
 #include "app/project/filerecord.h"
 #include "app/project/projectfilecodec.h"
+#include "app/project/seenfile.h"
 #include "platform/core/fileio.h"
 #include "platform/core/wintypes.h"
 #include <QList>
@@ -108,6 +109,11 @@ public:
     bool IsLocked() const;
     // True when another holder keeps the file at this path locked.
     static bool IsFileLockedElsewhere(const QString& path);
+    // Whether the project file holds other bytes than this centre last read or wrote (changed,
+    // replaced or gone outside the program); now receives the file as it stands.
+    bool IsFileChangedOnDisk(tagSeenFile* now = nullptr);
+    // The file as it stands counts as seen: the next save writes over it.
+    void AcceptFileOnDisk(const tagSeenFile& now) { m_seenFile = now; }
 
     // Full path of a record by the folder rule; empty when the project path has no folder.
     QString BuildFilePath(const tagFileProp& record) const;
@@ -153,6 +159,7 @@ private:
     QString m_strLibPath;
     QList<tagFileProp> m_files;
     int m_lockFd = -1;
+    tagSeenFile m_seenFile;  // the project file as last read or written here
     QString m_strPassword;  // verifier
     tagProjEnvironment m_env;
 };

@@ -372,7 +372,10 @@ BOOL CProjCenter::SaveProject()
     if (!g_WriteFileAtomic(m_strProjectPath, bytes))
         return FALSE;
     // The lock follows the new file once it is in place (with the other files of the save).
-    CFileBatch::AfterCommit([this] { TakeLock(); });
+    CFileBatch::AfterCommit([this, bytes] {
+        m_seenFile = tagSeenFile::Written(m_strProjectPath, bytes);
+        TakeLock();
+    });
     CFileBatch::IfDropped([this] { m_bModified = TRUE; });
     m_bModified = FALSE;
     return TRUE;
@@ -383,9 +386,16 @@ BOOL CProjCenter::LoadProject(const QString& path, int& version, bool* told)
     bool toldHere = false;
     bool& said = told ? *told : toldHere;
     said = false;
-    // A project another instance holds open is not opened a second time.
-    if (IsFileLockedElsewhere(path))
+    // A project another instance holds open is not opened a second time, also when it took the
+    // project while this one's questions were open: the box says so, naming it.
+    const auto inUse = [&] {
+        AfxMessageBox(g_FormatString(IDS_OPEN_PROJECT_IN_USE, {QDir::toNativeSeparators(path)}), MB_OK | MB_ICONEXCLAMATION,
+                      IDS_OPEN_PROJECT_IN_USE);
+        said = true;
         return FALSE;
+    };
+    if (IsFileLockedElsewhere(path))
+        return inUse();
     const auto refuse = [&](const QString& cause) {
         ReportProjectRefused(path, cause);
         said = true;
@@ -451,11 +461,23 @@ BOOL CProjCenter::LoadProject(const QString& path, int& version, bool* told)
         return FALSE;
     }
     m_strModel = model;
-    if (!TakeLock())
-        return FALSE;
+    if (!TakeLock()) {
+        if (IsFileLockedElsewhere(path))
+            return inUse();
+        const int error = g_FileReadError(path, std::numeric_limits<qint64>::max());
+        return refuse(g_FileErrorText(error ? error : int(kFileErrNotRegular)));
+    }
     m_bModified = FALSE;
+    m_seenFile = tagSeenFile::Written(path, bytes);
     version = d.nVersion;
     return TRUE;
+}
+
+bool CProjCenter::IsFileChangedOnDisk(tagSeenFile* now)
+{
+    if (m_strProjectPath.isEmpty() || m_seenFile.digest.isEmpty())
+        return false;
+    return m_seenFile.ChangedAt(m_strProjectPath, 4 + CProjFileCodec::CompressedCap(m_nRecordCap), now);
 }
 
 bool CProjCenter::AskPassword(const QString& path, bool* told) const

@@ -20,6 +20,7 @@
 #include "mainframe/progressdlg.h"
 #include "mainframe/tests/showndialog.h"
 #include "mainframe/uploaddlg.h"
+#include "quillet/tests/secondinstance.h"
 #include "quillet/tests/shownmodals.h"
 #include "quillet/tests/windowfixture.h"
 #include <QAbstractButton>
@@ -103,18 +104,6 @@ struct ProjectLife : WindowFixture {
         EXPECT_TRUE(testutil::WaitFor([this] { return frame->m_nPendingTask == 0; }, 120000));
         return shown;
     }
-    // The program started as a second instance on a project, holding it open until it is killed.
-    void StartHolder(QProcess& holder, const QString& project)
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QUILLET_PROMPTS"), QStringLiteral("ok"));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        holder.setProcessEnvironment(env);
-        holder.start(g_TestBinDir() + QStringLiteral("/quillet"), {project});
-        ASSERT_TRUE(holder.waitForStarted(30000));
-        ASSERT_TRUE(testutil::WaitFor([&] { return CProjCenter::IsFileLockedElsewhere(project); }, 120000))
-            << holder.readAllStandardError().toStdString();
-    }
     static QStringList Hidden(const QString& folder)
     {
         return QDir(folder).entryList({QStringLiteral(".quillet-*")}, QDir::AllEntries | QDir::Hidden);
@@ -147,16 +136,6 @@ struct ProjectLife : WindowFixture {
     static bool Holds(const QString& text, const char* instruction, const char* operand)
     {
         return text.contains(QRegularExpression(QStringLiteral("%1\\s+%2").arg(QLatin1String(instruction), QLatin1String(operand))));
-    }
-};
-
-// Ends a process the test started, by its handle.
-struct Killed {
-    QProcess& p;
-    ~Killed()
-    {
-        p.kill();
-        p.waitForFinished(30000);
     }
 };
 

@@ -1,0 +1,204 @@
+#include "app/diskwatch.h"
+#include "app/mdidocbase.h"
+#include "app/project/filerecord.h"
+#include "app/project/projcenter.h"
+#include "app/strovikapp.h"
+#include "extlib/gorlen/crypter.h"
+#include "platform/core/fileio.h"
+#include "platform/core/prompt.h"
+#include "platform/core/strings.h"
+#include "resources/quillet_ids.h"
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QTimer>
+#include <vector>
+
+namespace {
+// The documents whose files only their own windows write: programs and tables. The cross
+// reference and the configuration are written by the project's save itself.
+bool IsWatchedType(int type)
+{
+    switch (type) {
+    case emFileIL:
+    case emFileLD:
+    case emFileSFC:
+    case emFileGVT:
+    case emFileDB:
+    case emFileElemMon: return true;
+    default: return false;
+    }
+}
+
+QString NameOf(CDocument* doc)
+{
+    auto* d = qobject_cast<CMDIDocBase*>(doc);
+    return d ? d->SaveQuestionName() : doc->GetTitle();
+}
+}  // namespace
+
+CDiskWatch::CDiskWatch(CStrovikApp& app) : m_app(app)
+{
+    connect(&app, &CStrovikApp::documentOpened, this, [this](CDocument* doc, int fileId) {
+        tagFileProp record;
+        if (doc && m_app.GetProjectFile(fileId, record) && IsWatchedType(record.nType))
+            Remember(doc);
+    });
+    // The user coming back from another program (a file manager, a second window of this one)
+    // finds out at once what changed meanwhile.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            QTimer::singleShot(0, this, [this] { OnActivated(); });
+    });
+}
+
+CDiskWatch::~CDiskWatch() = default;
+
+void CDiskWatch::Remember(CDocument* doc)
+{
+    if (!doc)
+        return;
+    const QString path = doc->GetPathName();
+    if (path.isEmpty()) {
+        m_seen.erase(doc);
+        return;
+    }
+    const bool known = m_seen.count(doc) != 0;
+    tagSeen& seen = m_seen[doc];
+    seen.path = path;
+    seen.file = tagSeenFile::Of(path, CCrypter::nMaxFileBytes);
+    seen.declined.reset();
+    if (!known)
+        connect(doc, &CDocument::closing, this, [this, doc] { m_seen.erase(doc); });
+}
+
+void CDiskWatch::OnActivated()
+{
+    // A box of the program's own is answered first; the next coming back looks again.
+    if (QApplication::activeModalWidget() || !m_app.IsProjectOpen())
+        return;
+    Check(false);
+}
+
+bool CDiskWatch::Check(bool beforeWrite)
+{
+    if (m_checking || !m_app.IsProjectOpen())
+        return true;
+    m_checking = true;
+    struct Reset {
+        bool& b;
+        ~Reset() { b = false; }
+    } reset{m_checking};
+    if (!CheckProjectFile(beforeWrite))
+        return false;
+    std::vector<QPointer<CDocument>> docs;
+    for (CDocument* doc : m_app.GetOpenDocuments())
+        docs.emplace_back(doc);
+    QStringList gone;
+    for (const QPointer<CDocument>& doc : docs) {
+        auto it = doc ? m_seen.find(doc.data()) : m_seen.end();
+        if (it == m_seen.end())
+            continue;
+        tagSeen& seen = it->second;
+        // The program moved the file itself (a rename in the tree, a Save As).
+        if (doc->GetPathName() != seen.path) {
+            Remember(doc);
+            continue;
+        }
+        tagSeenFile now;
+        if (!seen.file.ChangedAt(seen.path, CCrypter::nMaxFileBytes, &now))
+            continue;
+        auto* d = qobject_cast<CMDIDocBase*>(doc.data());
+        const bool told = seen.declined && *seen.declined == now.stamp;
+        if (now.Gone()) {
+            // What the window holds may be the only copy left: the next save writes it anew.
+            doc->SetModifiedFlag(TRUE);
+            if (d)
+                d->UpdateFrameTitle();
+            if (!beforeWrite && !told)
+                gone << QStringLiteral("%1 (%2)").arg(NameOf(doc), QDir::toNativeSeparators(seen.path));
+            seen.declined = now.stamp;
+            continue;
+        }
+        if (!beforeWrite && told)
+            continue;
+        // A window without unsaved text offers the file's version first; one with unsaved text
+        // offers to keep it.
+        const bool unsaved = doc->IsModified() || (d && d->HasTypedEdit());
+        const int answer = AfxMessageBox(g_FormatString(IDS_DOCUMENT_CHANGED_ON_DISK, {NameOf(doc), QDir::toNativeSeparators(seen.path)}),
+                                         MB_YESNOCANCEL | MB_ICONEXCLAMATION | (unsaved ? MB_DEFBUTTON2 : MB_DEFBUTTON1),
+                                         IDS_DOCUMENT_CHANGED_ON_DISK);
+        if (!doc)
+            continue;
+        if (answer == IDYES) {
+            Reload(doc);
+        } else if (answer == IDNO) {
+            // The window's text stands: the next save writes it over the file.
+            seen.file = now;
+            seen.declined.reset();
+            doc->SetModifiedFlag(TRUE);
+            if (d)
+                d->UpdateFrameTitle();
+        } else {
+            seen.declined = now.stamp;
+            if (beforeWrite)
+                return false;
+        }
+    }
+    if (!gone.isEmpty())
+        AfxMessageBox(g_FormatString(IDS_DOCUMENTS_GONE_FROM_DISK, {gone.join(u'\n')}), MB_OK | MB_ICONEXCLAMATION,
+                      IDS_DOCUMENTS_GONE_FROM_DISK);
+    return true;
+}
+
+bool CDiskWatch::CheckProjectFile(bool beforeWrite)
+{
+    CProjCenter* pc = m_app.GetProjCenter();
+    tagSeenFile now;
+    // A project file gone (its folder moved) is the save's to find and say.
+    if (!pc || !pc->IsFileChangedOnDisk(&now) || now.Gone())
+        return true;
+    if (!beforeWrite && m_projectDeclined && *m_projectDeclined == now.stamp)
+        return true;
+    const QString path = pc->GetProjectPath();
+    const int answer = AfxMessageBox(g_FormatString(IDS_PROJECT_CHANGED_ON_DISK, {QDir::toNativeSeparators(path)}),
+                                     MB_YESNOCANCEL | MB_ICONEXCLAMATION | MB_DEFBUTTON2, IDS_PROJECT_CHANGED_ON_DISK);
+    if (answer == IDNO) {
+        // This window's project stands: the next save writes it over the file.
+        pc->AcceptFileOnDisk(now);
+        pc->SetModified(TRUE);
+        m_projectDeclined.reset();
+        return true;
+    }
+    m_projectDeclined = now.stamp;
+    if (answer == IDYES) {
+        // The project is opened as the file now holds it once the command that asked has ended.
+        QTimer::singleShot(0, &m_app, [app = &m_app, path] {
+            app->CloseProject(FALSE, TRUE);
+            app->OpenProject(path);
+        });
+        return false;
+    }
+    return !beforeWrite;
+}
+
+bool CDiskWatch::Reload(CDocument* doc)
+{
+    auto* d = qobject_cast<CMDIDocBase*>(doc);
+    if (!d || d->GetFileID() < 0)
+        return false;
+    const int id = d->GetFileID();
+    // The parts open in windows of their own (a chart's inner ladders) open again with it.
+    std::vector<int> parts;
+    for (const auto& [key, part] : d->OpenParts())
+        parts.push_back(key);
+    doc->SetModifiedFlag(FALSE);
+    doc->OnCloseDocument();
+    auto* again = qobject_cast<CMDIDocBase*>(m_app.OpenProjectFile(id));
+    if (!again)
+        return false;
+    for (int key : parts)
+        again->OpenPart(key);
+    return true;
+}

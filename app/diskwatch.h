@@ -1,0 +1,48 @@
+#pragma once
+// What this window last read or wrote of each open document's file. A file another program (a
+// colleague's copy, a file manager's move) changed behind the window's back is noticed when the
+// program comes to the front again and before anything is compiled, downloaded or saved: the
+// user chooses whose text stands, so that no command takes the disk's version of a program while
+// its window shows another. The project file is looked at the same way.
+#include "app/project/seenfile.h"
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <map>
+#include <optional>
+
+class CDocument;
+class CStrovikApp;
+
+class CDiskWatch : public QObject {
+    Q_OBJECT
+public:
+    explicit CDiskWatch(CStrovikApp& app);
+    ~CDiskWatch() override;
+
+    // The document's file as it stands now is what the window holds (just read or written).
+    void Remember(CDocument* doc);
+    // Looks at the file of every open document. A file changed outside the program asks whether
+    // the window reads it anew or keeps its own text (which the next save then writes); files
+    // deleted or moved are named once and written anew by the next save. False when the user
+    // chose to decide later: a command about to write stops and writes nothing.
+    // beforeWrite: asked by a save (a compile, a download); a file gone is then left to the save
+    // itself, which writes it and says so.
+    bool Check(bool beforeWrite);
+
+    struct tagSeen {
+        QString path;
+        tagSeenFile file;          // as the window read or wrote it
+        std::optional<tagFileStamp> declined;  // the file the user was told of, or chose to decide about later
+    };
+
+private:
+    void OnActivated();
+    bool Reload(CDocument* doc);
+    bool CheckProjectFile(bool beforeWrite);
+
+    CStrovikApp& m_app;
+    std::map<CDocument*, tagSeen> m_seen;
+    std::optional<tagFileStamp> m_projectDeclined;
+    bool m_checking = false;
+};

@@ -1,0 +1,277 @@
+// What changes behind a window's back, as the user meets it in the shown main window: a program's
+// file replaced on disk is named before F7 compiles it, and the user's choice decides what is
+// compiled and saved; a second instance of the program (a colleague's window, as a process) that
+// takes the target of New Project, Save As or Open while this window's question is open is
+// refused or named, and nothing of its project is written.
+#include "app/dialogs/projdialogs.h"
+#include "app/project/projcenter.h"
+#include "app/tests/projtestutil.h"
+#include "editors/text/ilview.h"
+#include "editors/text/textctrl.h"
+#include "extlib/gorlen/ildata.h"
+#include "mainframe/tests/showndialog.h"
+#include "quillet/tests/secondinstance.h"
+#include "quillet/tests/shownmodals.h"
+#include "quillet/tests/windowfixture.h"
+#include <QAbstractButton>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProcess>
+#include <QTest>
+#include <QTimer>
+
+using namespace quillettest;
+
+namespace {
+
+struct OutsideChange : WindowFixture {
+    // The box's button of that answer clicked, as the user clicks it.
+    static bool Click(QMessageBox& box, QMessageBox::StandardButton which)
+    {
+        const QMessageBox::ButtonRole role = which == QMessageBox::Yes  ? QMessageBox::YesRole
+                                             : which == QMessageBox::No ? QMessageBox::NoRole
+                                                                        : QMessageBox::RejectRole;
+        for (QAbstractButton* b : box.buttons())
+            if (box.buttonRole(b) == role) {
+                QTest::mouseClick(b, Qt::LeftButton);
+                return true;
+            }
+        return false;
+    }
+    static QString FileText(const QString& path)
+    {
+        CILData data;
+        return data.OpenFile(path) ? data.GetText() : QString();
+    }
+    // MAIN in front with a line typed at its top and not saved: the project has changes to ask about.
+    CILView* TypeIntoMain(const QString& line)
+    {
+        auto* view = qobject_cast<CILView*>(Open(Record(emFileIL, emPOUMain).nID));
+        if (!view)
+            return nullptr;
+        CGCMTextCtrl* ctrl = view->GetCtrl();
+        ctrl->setFocus();
+        ctrl->SetCaret(0);
+        KeyText(ctrl, line);
+        KeyClick(ctrl, Qt::Key_Return);
+        Settle();
+        return view;
+    }
+    // The project dialog as the user fills it: the name and the folder typed, OK clicked.
+    static void FillProjectDialog(QWidget& w, const QString& name, const QString& folder)
+    {
+        auto* nameBox = w.findChild<QLineEdit*>(QStringLiteral("1052"));
+        auto* folderBox = w.findChild<QLineEdit*>(QStringLiteral("1056"));
+        ASSERT_TRUE(nameBox && folderBox);
+        nameBox->setFocus();
+        nameBox->selectAll();
+        QTest::keyClicks(nameBox, name);
+        folderBox->setFocus();
+        folderBox->selectAll();
+        QTest::keyClicks(folderBox, folder);
+        // OK from the event loop: the questions it brings up are shown and answered in turn.
+        w.setProperty("keep", true);
+        QTimer::singleShot(0, &w, [&w] { QTest::mouseClick(w.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton); });
+    }
+    // A file dialog with the path typed and Enter given from the event loop.
+    static void TypeIntoFileDialog(QWidget& w, const QString& path)
+    {
+        auto* edit = w.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_TRUE(edit);
+        edit->setFocus();
+        edit->clear();
+        QTest::keyClicks(edit, path);
+        w.setProperty("keep", true);
+        QTimer::singleShot(0, edit, [edit] { QTest::keyClick(edit, Qt::Key_Return); });
+    }
+    static QStringList Hidden(const QString& folder)
+    {
+        return QDir(folder).entryList({QStringLiteral(".quillet-*")}, QDir::AllEntries | QDir::Hidden);
+    }
+    // A project of that name made and closed again; its file.
+    QString MadeAndClosed(const QString& name)
+    {
+        nextModel = QStringLiteral("NX40");
+        EXPECT_TRUE(NewProject(name));
+        const QString path = app->GetProjectPath();
+        app->CloseProject(FALSE, TRUE);
+        return path;
+    }
+};
+
+}  // namespace
+
+// MAIN (X6 → Y6) open and saved; a colleague's MAIN (X5 → Y5) copied over its file. F7: before
+// anything is compiled one box names MAIN and its file; each answer decides, as a table:
+// No keeps what the window shows (it is saved over the file and compiled), Yes reads the file into
+// the window (compiled as the window now shows it), Cancel compiles and writes nothing. A second
+// F7 after No or Yes asks nothing: what this window saved itself is its own.
+TEST_F(OutsideChange, AProgramReplacedOnDiskIsNamedBeforeF7CompilesIt)
+{
+    ASSERT_TRUE(NewProjectIn(1));
+    const tagFileProp main = Record(emFileIL, emPOUMain);
+    Write(main, {"LD X6", "OUT Y6", "END"});
+    const QString colleagues = dir.filePath(QStringLiteral("colleague.il"));
+    tagFileProp other = main;
+    other.strPath = colleagues;
+    Write(other, {"LD X5", "OUT Y5", "END"});
+    const QByteArray theirs = Bytes(colleagues), ours = Bytes(main.strPath);
+    const QString asked = g_FormatString(IDS_DOCUMENT_CHANGED_ON_DISK, {QStringLiteral("MAIN"), QDir::toNativeSeparators(main.strPath)});
+    struct Case {
+        QMessageBox::StandardButton answer;
+        bool compiled;
+        QByteArray onDisk;   // MAIN's file after F7
+        const char* shown;   // the output the window shows
+    };
+    const Case cases[] = {
+        {QMessageBox::No, true, ours, "Y6"},
+        {QMessageBox::Yes, true, theirs, "Y5"},
+        {QMessageBox::Cancel, false, theirs, "Y6"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.answer));
+        frame->CloseAllDocuments();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        projtest::WriteAll(main.strPath, ours);
+        auto* view = qobject_cast<CILView*>(Open(main.nID));
+        ASSERT_TRUE(view);
+        ASSERT_TRUE(view->GetCtrl()->GetText().contains(QStringLiteral("Y6")));
+        // The colleague's file copied over MAIN's, as a file manager copies it.
+        QFile::remove(main.strPath);
+        ASSERT_TRUE(QFile::copy(colleagues, main.strPath));
+        QFile::remove(Release("PLCAPP.UCD"));
+        CShownPrompts shown;
+        const QStringList seen = WhileShown([&] { EXPECT_TRUE(PressF7()); },
+                                            [&](QWidget& w, int) {
+                                                if (auto* box = qobject_cast<QMessageBox*>(&w); box && box->text() == asked) {
+                                                    EXPECT_TRUE(Click(*box, c.answer));
+                                                }
+                                            });
+        ASSERT_FALSE(seen.isEmpty()) << "F7 compiled without a word";
+        EXPECT_EQ(seen.front(), asked);
+        EXPECT_EQ(QFile::exists(Release("PLCAPP.UCD")), c.compiled) << PageTexts();
+        EXPECT_EQ(Bytes(main.strPath), c.onDisk);
+        auto* now = qobject_cast<CILView*>(frame->GetActiveView());
+        ASSERT_TRUE(now);
+        EXPECT_TRUE(now->GetCtrl()->GetText().contains(QLatin1String(c.shown))) << now->GetCtrl()->GetText().toStdString();
+        if (!c.compiled)
+            continue;
+        const QStringList again = WhileShown([&] { EXPECT_TRUE(PressF7()); }, nullptr);
+        EXPECT_TRUE(again.isEmpty()) << again.join(u'\n').toStdString();
+    }
+}
+
+// This window has Line with a line typed into MAIN; File → 新建工程 "Shared" into an empty
+// folder, OK, and the save question left open while another instance of the program saves its
+// project into that folder and keeps it open. No: one box names the other window's project and
+// says it is open there; this window's project stays open with its typed line, and every file of
+// the other's project is as it saved it.
+TEST_F(OutsideChange, NewProjectAnsweredAfterAnotherInstanceSavedIntoItsFolderWritesNothing)
+{
+    const QString theirs = MadeAndClosed(QStringLiteral("Shared"));
+    const QString shared = QFileInfo(theirs).absolutePath();
+    const auto saved = FolderFiles(shared);
+    ASSERT_TRUE(QDir(shared).removeRecursively());
+    ASSERT_TRUE(QDir().mkpath(shared));
+    ASSERT_TRUE(NewProjectIn(1));
+    const QString own = app->GetProjectPath();
+    QPointer<CILView> view = TypeIntoMain(QStringLiteral("LD X3"));
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(view->GetDocument()->IsModified());
+
+    prompts.property = [](CProjPropertyModel& m) { return CProjectDialogs().RunProjProperty(m); };
+    QProcess holder;
+    Killed end{holder};
+    QStringList seen;
+    {
+        CShownPrompts shown;
+        seen = WhileShown([&] { ASSERT_TRUE(frametest::ClickMenuCommand(frame->menuBar(), ID_PROJECT_NEW)); },
+                          [&](QWidget& w, int n) {
+                              if (n == 0 && qobject_cast<CProjPropertyDlg*>(&w)) {
+                                  FillProjectDialog(w, QStringLiteral("Shared"), shared);
+                              } else if (auto* box = qobject_cast<QMessageBox*>(&w); box && n == 1) {
+                                  // Meanwhile the other window saves its project there and keeps it open.
+                                  for (const auto& [path, bytes] : saved) {
+                                      QDir().mkpath(QFileInfo(path).absolutePath());
+                                      projtest::WriteAll(path, bytes);
+                                  }
+                                  StartHolder(holder, theirs);
+                                  EXPECT_TRUE(Click(*box, QMessageBox::No));
+                              }
+                          });
+    }
+    prompts.property = nullptr;
+    ASSERT_EQ(seen.size(), 3) << seen.join(u'\n').toStdString();
+    EXPECT_EQ(seen[0], QStringLiteral("CProjPropertyDlg"));
+    EXPECT_EQ(seen[2], g_FormatString(IDS_PROJECT_REPLACE_IN_USE, {QDir::toNativeSeparators(theirs)}));
+    EXPECT_EQ(app->GetProjectPath(), own);
+    ASSERT_TRUE(view) << "MAIN's window closed";
+    EXPECT_TRUE(view->GetDocument()->IsModified());
+    EXPECT_TRUE(FolderFiles(shared) == saved) << "the other window's project was written over";
+    EXPECT_TRUE(Hidden(shared).isEmpty()) << Hidden(shared).join(u' ').toStdString();
+    EXPECT_TRUE(CProjCenter::IsFileLockedElsewhere(theirs)) << "the other instance still holds it";
+}
+
+// File → 工程另存为 onto the project Line2, and its "replace?" left open while another instance of
+// the program opens Line2: that one is refused, naming Line2 as open in another window. Yes: this
+// window's project is Line2, and the other holds nothing of it.
+TEST_F(OutsideChange, SaveAsHoldsTheProjectItReplacesWhileItsQuestionWaits)
+{
+    const QString line2 = MadeAndClosed(QStringLiteral("Line2"));
+    ASSERT_TRUE(NewProjectIn(1));
+    ASSERT_TRUE(TypeIntoMain(QStringLiteral("LD X3")));
+    QString secondSaid;
+    QStringList seen;
+    {
+        CShownPrompts shown;
+        seen = WhileShown([&] { frametest::ClickMenuCommand(frame->menuBar(), ID_PROJECT_SAVE_AS); },
+                          [&](QWidget& w, int n) {
+                              if (n == 0 && qobject_cast<QFileDialog*>(&w)) {
+                                  TypeIntoFileDialog(w, line2);
+                              } else if (auto* box = qobject_cast<QMessageBox*>(&w); box && n == 1) {
+                                  secondSaid = OpenInSecondInstance(line2);
+                                  EXPECT_TRUE(Click(*box, QMessageBox::Yes));
+                              }
+                          });
+    }
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("QFileDialog"), g_FormatString(IDS_REPLACE_EXISTING, {line2})}));
+    EXPECT_TRUE(secondSaid.contains(QStringLiteral("prompt %1 ").arg(IDS_OPEN_PROJECT_IN_USE))) << secondSaid.toStdString();
+    EXPECT_EQ(app->GetProjectPath(), line2);
+    EXPECT_TRUE(FileText(Record(emFileIL, emPOUMain).strPath).contains(QStringLiteral("X3")));
+}
+
+// This window has Line with a line typed into MAIN; File → 打开工程 Up1, and the save question
+// left open while another instance of the program opens Up1. No: the box says that Up1 is open in
+// another window (not only that the project did not open), and Line stays open as it was.
+TEST_F(OutsideChange, OpenAnsweredAfterAnotherInstanceTookTheProjectNamesWhy)
+{
+    const QString up1 = MadeAndClosed(QStringLiteral("Up1"));
+    ASSERT_TRUE(NewProjectIn(1));
+    const QString own = app->GetProjectPath();
+    QPointer<CILView> view = TypeIntoMain(QStringLiteral("LD X3"));
+    ASSERT_TRUE(view);
+    QProcess holder;
+    Killed end{holder};
+    QStringList seen;
+    {
+        CShownPrompts shown;
+        seen = WhileShown([&] { frametest::ClickMenuCommand(frame->menuBar(), ID_PROJECT_OPEN); },
+                          [&](QWidget& w, int n) {
+                              if (n == 0 && qobject_cast<QFileDialog*>(&w)) {
+                                  TypeIntoFileDialog(w, up1);
+                              } else if (auto* box = qobject_cast<QMessageBox*>(&w); box && n == 1) {
+                                  StartHolder(holder, up1);
+                                  EXPECT_TRUE(Click(*box, QMessageBox::No));
+                              }
+                          });
+    }
+    ASSERT_EQ(seen.size(), 3) << seen.join(u'\n').toStdString();
+    EXPECT_EQ(seen[2], g_FormatString(IDS_OPEN_PROJECT_IN_USE, {QDir::toNativeSeparators(up1)}));
+    EXPECT_EQ(app->GetProjectPath(), own);
+    ASSERT_TRUE(view);
+    EXPECT_TRUE(view->GetDocument()->IsModified());
+}
