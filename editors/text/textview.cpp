@@ -282,11 +282,8 @@ void CGCMTextView::ColourPendingLines()
         for (int line = std::max(top, m_nPendingFrom); line < std::min(bottom, m_nPendingTo); ++line)
             ColourLine(line, caretLine);
     }
-    while (m_nPendingFrom < m_nPendingTo) {
+    while (m_nPendingFrom < m_nPendingTo && slice.elapsed() < kColourSliceMs)
         ColourLine(m_nPendingFrom++, caretLine);
-        if (CBusyProgress::SliceOver(slice, kColourSliceMs))
-            break;
-    }
     m_pCtrl->SendScintilla(S::SCI_STARTSTYLING, styledEnd, 31);
     if (m_nPendingFrom < m_nPendingTo)
         m_pColourTimer->start();

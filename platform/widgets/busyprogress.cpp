@@ -158,11 +158,6 @@ void CBusyProgress::Show()
     m_window->show();
 }
 
-bool CBusyProgress::SliceOver(const QElapsedTimer& slice, qint64 ms)
-{
-    return g_eager || slice.elapsed() >= ms;
-}
-
 CBusyProgress::CScopedEager::CScopedEager()
 {
     ++g_eager;

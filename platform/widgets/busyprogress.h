@@ -45,14 +45,9 @@ public:
     // is not counted in steps.
     void Yield();
     bool Cancelled() const { return m_cancelled; }
-    // Whether a slice of other work of the window's thread, begun when `slice` started, has run
-    // the `ms` it may take before the events that wait run (at once while a CScopedEager is in
-    // force, so that the tests see such work in slices at any size).
-    static bool SliceOver(const QElapsedTimer& slice, qint64 ms);
 
     // For the length of a scope the window comes up at the first look at the clock and every look
-    // lets the waiting events run: the tests see the window on work of any size. Other sliced work
-    // asks SliceOver.
+    // lets the waiting events run: the tests see the window on work of any size.
     class CScopedEager {
     public:
         CScopedEager();

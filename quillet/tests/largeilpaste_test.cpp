@@ -24,7 +24,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-#include <functional>
 
 using namespace quillettest;
 
@@ -78,21 +77,6 @@ struct LargeILPaste : WindowFixture {
 
 // The size of the large programs here: several slices of every phase of the work.
 constexpr int kLines = 2000;
-
-// Runs the key's work with a timer that runs only when the event loop turns: how many times it
-// ran while `busy` held.
-int TurnsWhile(const std::function<bool()>& busy, const std::function<void()>& run)
-{
-    int turns = 0;
-    QTimer probe;
-    probe.setInterval(0);
-    QObject::connect(&probe, &QTimer::timeout, [&] { turns += busy(); });
-    probe.start();
-    run();
-    EXPECT_TRUE(testutil::WaitFor([&] { return !busy(); }, 600000));
-    probe.stop();
-    return turns;
-}
 
 }  // namespace
 
@@ -256,10 +240,11 @@ TEST_F(LargeILPaste, ReplaceAllCancelledLeavesTheProgramAsItWas)
     EXPECT_EQ(ctrl->GetText(), QStringLiteral("END")) << "the undo after the cancel takes back the paste, not a replacement";
 }
 
-// A long program opened from its file, then Ctrl+End: the lines the end of the program brings
-// into view are coloured, and the lines above are judged and coloured in slices with the window
-// answering between them.
-TEST_F(LargeILPaste, CtrlEndInALongProgramKeepsTheWindowAnswering)
+// A long program opened from its file, then Ctrl+End: the end of the program comes into view and
+// every line is coloured and judged, the wrong one marked. The longest the window waits while a
+// program of a hundred thousand lines is coloured is measured in bench/text_bench.cpp
+// (ILReplaceAndColourRatio).
+TEST_F(LargeILPaste, CtrlEndInALongProgramColoursAndJudgesEveryLine)
 {
     ASSERT_TRUE(NewProjectIn(1));
     QStringList lines;
@@ -271,15 +256,10 @@ TEST_F(LargeILPaste, CtrlEndInALongProgramKeepsTheWindowAnswering)
     ASSERT_NO_FATAL_FAILURE(Write(Record(emFileIL, emPOUMain), lines));
     ASSERT_NO_FATAL_FAILURE(Open(Record(emFileIL, emPOUMain)));
     ASSERT_EQ(ctrl->LineCount(), kLines + 1);
-    const auto colouring = [&] { return ctrl->SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED) < ctrl->Length(); };
-    ASSERT_TRUE(colouring());
-    {
-        const CBusyProgress::CScopedEager eager;
-        EXPECT_GT(TurnsWhile(colouring, [&] { QTest::keyClick(frame->windowHandle(), Qt::Key_End, Qt::ControlModifier); }), 1)
-            << "the event loop turned between the slices of the colouring";
-    }
+    QTest::keyClick(frame->windowHandle(), Qt::Key_End, Qt::ControlModifier);
     EXPECT_EQ(ctrl->CaretLine(), kLines);
     // The whole text is coloured and judged, the wrong line marked.
+    ASSERT_TRUE(testutil::WaitFor([&] { return ctrl->SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED) >= ctrl->Length(); }, 600000));
     ASSERT_TRUE(testutil::WaitFor([&] { return ctrl->GetLineCheckState(5) == 2; }, 600000));
     EXPECT_EQ(ctrl->GetLineCheckState(6), 1);
     EXPECT_FALSE(view->GetDocument()->IsModified());
