@@ -326,8 +326,9 @@ QString g_CheckProjectSaveAsTarget(const QString& chosen, const QString& openPro
                           IDS_SAVE_AS_PROJECT_IN_USE);
             return {};
         }
+        // This window's own project file is in use by it.
         QFile f(path);
-        if (!fi.isFile() || !f.open(QIODevice::ReadWrite)) {
+        if (!fi.isFile() || own || !f.open(QIODevice::ReadWrite)) {
             held.Release();
             AfxMessageBox(IDS_FILE_READ_ONLY_OR_IN_USE, MB_OK | MB_ICONEXCLAMATION);
             return {};
