@@ -141,6 +141,11 @@ FifoReaders ReadersOf(const struct stat& fifo, int own)
         if (!ok || fd == own || ::fstat(fd, &st) != 0 || st.st_dev != fifo.st_dev || st.st_ino != fifo.st_ino)
             continue;
         const int flags = ::fcntl(fd, F_GETFL);
+        // The number may have been closed and given to another file between the two calls: the
+        // flags count only when the descriptor still stands on the FIFO after they were read.
+        struct stat again {};
+        if (::fstat(fd, &again) != 0 || again.st_dev != fifo.st_dev || again.st_ino != fifo.st_ino)
+            continue;
         if (flags < 0 || (flags & O_ACCMODE) == O_WRONLY)
             continue;
         out.any = true;
