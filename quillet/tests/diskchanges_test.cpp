@@ -35,35 +35,12 @@ struct DiskChanges : WindowFixture {
         frame->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
     }
-    static QString FileText(const QString& path)
-    {
-        CILData data;
-        return data.OpenFile(path) ? data.GetText() : QString();
-    }
     static bool Holds(const QString& text, const char* line)
     {
         return text.contains(QRegularExpression(QString::fromLatin1(line).replace(u' ', QStringLiteral("\\s+"))));
     }
     QString Folder() const { return QFileInfo(app->GetProjectPath()).absolutePath(); }
     static QString Native(const QString& path) { return QDir::toNativeSeparators(path); }
-    // File → 工程另存为 with the path typed into the shown file dialog and Enter; the texts of the
-    // boxes that follow and the class names of the other windows, in order.
-    QStringList SaveAsTyped(const QString& path)
-    {
-        CShownPrompts shown;
-        return WhileShown([&] { frametest::ClickMenuCommand(frame->menuBar(), ID_PROJECT_SAVE_AS); },
-                          [&](QWidget& w, int n) {
-                              if (n != 0 || !qobject_cast<QFileDialog*>(&w))
-                                  return;
-                              auto* edit = w.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-                              ASSERT_TRUE(edit);
-                              edit->setFocus();
-                              edit->clear();
-                              QTest::keyClicks(edit, path);
-                              w.setProperty("keep", true);
-                              QTimer::singleShot(0, edit, [edit] { QTest::keyClick(edit, Qt::Key_Return); });
-                          });
-    }
     // A key as the window system gives it to the main window.
     void Key(int key, Qt::KeyboardModifiers modifiers = {})
     {
