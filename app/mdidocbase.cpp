@@ -17,6 +17,7 @@
 #include "resources/quillet_ids.h"
 #include "platform/widgets/editcommit.h"
 #include <QBuffer>
+#include <QDir>
 #include <algorithm>
 #include <QFile>
 #include <QFileInfo>
@@ -181,8 +182,8 @@ BOOL CMDIDocBase::DoFileSave()
     // A file the save writes anew (a Save As's copy) stands at its place only once the save ends.
     const bool staged = CFileBatch::Stages(path);
     // A file that has gone from its place (deleted outside the program) is written anew from what
-    // the window holds: it may be the user's only copy. A link that leads nowhere is not.
-    const bool gone = !fi.exists() && !fi.isSymLink();
+    // the window holds: it may be the user's only copy.
+    const bool gone = IsFileGone();
     if (path.isEmpty() || (!staged && !gone && (!fi.exists() || !fi.isWritable()))) {
         AfxMessageBox(g_FormatString(IDS_FILE_NOT_WRITABLE, {path}), MB_OK | MB_ICONEXCLAMATION, IDS_FILE_NOT_WRITABLE);
         batch.Fail(path, EACCES, true);
@@ -206,6 +207,33 @@ BOOL CMDIDocBase::DoFileSave()
     if (CStrovikApp* app = AfxGetApp())
         app->OnDocumentSaved(m_nFileID);
     return TRUE;
+}
+
+bool CMDIDocBase::IsFileGone() const
+{
+    const QString path = GetPathName();
+    const QFileInfo fi(path);
+    return !path.isEmpty() && !fi.exists() && !fi.isSymLink();
+}
+
+bool CMDIDocBase::SaveGoneFiles(const QList<CMDIDocBase*>& docs)
+{
+    QStringList written;
+    for (CMDIDocBase* d : docs) {
+        if (!d || !d->IsFileGone())
+            continue;
+        const QString path = d->GetPathName();
+        if (!d->DoFileSave())
+            return false;
+        written << QDir::toNativeSeparators(path);
+    }
+    // Written into the files' places once the save that holds them ends; told when they are.
+    if (!written.isEmpty())
+        CFileBatch::AfterCommit([written] {
+            AfxMessageBox(g_FormatString(IDS_FILES_WRITTEN_AGAIN, {written.join(u'\n')}), MB_OK | MB_ICONINFORMATION,
+                          IDS_FILES_WRITTEN_AGAIN);
+        });
+    return true;
 }
 
 bool CMDIDocBase::CommitViewEdits()

@@ -101,6 +101,13 @@ public:
     // The name the save question gives the document.
     virtual QString SaveQuestionName();
     BOOL DoFileSave() override;
+    // The document's file has gone from its place (deleted or moved outside the program): a save
+    // writes it anew from what the window holds. A link that leads nowhere has not gone.
+    bool IsFileGone() const;
+    // Writes every document whose file has gone, as a save of the project or of all windows
+    // does, and tells in one box which files were written again; false (told why) when one
+    // could not be written.
+    static bool SaveGoneFiles(const QList<CMDIDocBase*>& docs);
 
 protected:
     int m_nFileID = -1;

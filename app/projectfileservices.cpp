@@ -4,6 +4,7 @@
 #include "app/appservices.h"
 #include "app/framesvc.h"
 #include "app/mdidocbase.h"
+#include "app/project/fileproblem.h"
 #include "app/project/projcenter.h"
 #include "app/strovikapp.h"
 #include "extlib/gorlen/datafile.h"
@@ -14,6 +15,7 @@
 #include "platform/widgets/docview.h"
 #include "platform/widgets/waitcursor.h"
 #include "resources/quillet_ids.h"
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
@@ -117,10 +119,33 @@ int CProjectFileServices::AddProjectFile(int kind, int fileType, BOOL open)
         return -1;
     if (kind == emPOUSubroutine || kind == emPOUInterrupt)
         fileType = m_pProjCenter->GetDefaultEditor() == 1 ? emFileIL : emFileLD;
+    const BOOL wasModified = m_pProjCenter->IsOwnModified();
     const int id = m_pProjCenter->CreateFileRecord(fileType, kind);
     tagFileProp f;
     m_pProjCenter->GetFile(id, f);
-    gorlen::WriteEmptyDataFile(f.nType, f.nKind, f.strPath);
+    // The new file and the project file that names it reach the disk together, or neither does
+    // and the record goes again: a record without its file would fail every compile.
+    bool ok = false;
+    {
+        CFileBatch batch;
+        ok = gorlen::WriteEmptyDataFile(f.nType, f.nKind, f.strPath) &&
+             (m_pProjCenter->GetProjectPath().isEmpty() || m_pProjCenter->SaveProject());
+        if (ok)
+            ok = batch.Commit();
+        else
+            batch.Fail(f.strPath, g_LastWriteFailure() ? g_LastWriteFailure().error : int(kFileErrNotWritten));
+        if (!ok) {
+            const tagFileFailure failure = batch.Failure();
+            AfxMessageBox(g_FormatString(IDS_ADD_FILE_FAILED, {f.strName, QDir::toNativeSeparators(failure.path.isEmpty() ? f.strPath : failure.path),
+                                                               g_FileErrorText(failure.error ? failure.error : int(kFileErrNotWritten))}),
+                          MB_OK | MB_ICONEXCLAMATION, IDS_ADD_FILE_FAILED);
+        }
+    }
+    if (!ok) {
+        m_pProjCenter->GetFileList().removeIf([id](const tagFileProp& r) { return r.nID == id; });
+        m_pProjCenter->SetModified(wasModified);
+        return -1;
+    }
     if (open)
         OpenProjectFile(id);
     return id;

@@ -24,6 +24,8 @@
 #include "platform/core/strings.h"
 #include "platform/widgets/waitcursor.h"
 #include "resources/quillet_ids.h"
+#include <QCoreApplication>
+#include <algorithm>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -68,6 +70,20 @@ void CProjectSession::CreateProjectFolders(const QString& folder)
 {
     for (const char* sub : {"POUS", "Release", "DATA", "Temp", "UpLoad"})
         QDir(folder).mkdir(QString::fromLatin1(sub));
+}
+
+tagFileFailure CProjectSession::TryProjectFolders(const QString& folder)
+{
+    CreateProjectFolders(folder);
+    const QString probe = QStringLiteral("/.quillet-probe-%1").arg(QCoreApplication::applicationPid());
+    for (const QString& at : {folder, folder + QStringLiteral("/POUS"), folder + QStringLiteral("/DATA")}) {
+        if (!QFileInfo(at).isDir())
+            return {at, ENOENT};
+        if (!g_WriteFileAtomic(at + probe, QByteArrayLiteral("quillet")))
+            return {at, g_LastWriteFailure() ? g_LastWriteFailure().error : int(kFileErrNotWritten)};
+        QFile::remove(at + probe);
+    }
+    return {};
 }
 
 QString CProjectSession::GetFastMonitorFilePath() const
@@ -143,28 +159,38 @@ BOOL CProjectSession::MakeNewProject(const CProjPropertyModel& dlg)
     auto pending = std::make_unique<tagPendingProject>();
     pending->path = dlg.m_strFolder + u'/' + dlg.m_strName + QStringLiteral(".tprj");
     const QString own = m_app.IsProjectOpen() ? m_pProjCenter->GetProjectPath() : QString();
+    const QString ownNow = m_app.IsProjectOpen() ? m_pProjCenter->LockedFilePath() : QString();
     const bool ownReplaced = !own.isEmpty() && QFileInfo(FolderOf(own)) == QFileInfo(dlg.m_strFolder);
     // The folder may have changed while the questions were open: checked again before the open
     // project goes.
-    if (!HoldNewProjectPlace(dlg, own, pending->hold))
+    if (!HoldNewProjectPlace(dlg, {own, ownNow}, pending->hold))
         return FALSE;
-    DropPendingProject();
-    CloseProject(mode == 2, TRUE);
+    // Where the project is made is made and tried before the open project goes: a folder that
+    // cannot be written (a read-only medium) is told and leaves the open project open.
     QString folder = dlg.m_strFolder;
     if (dlg.m_bOverwrite) {
-        if (ownReplaced)
-            pending->hold.TakeFile(own);
         int error = 0;
         pending->staging = g_MakeStagingFolder(dlg.m_strFolder, &error);
         if (pending->staging.isEmpty()) {
             AfxMessageBox(g_FormatString(IDS_CREATE_PROJECT_FOLDER_FAILED, {QDir::toNativeSeparators(dlg.m_strFolder), g_FileErrorText(error)}),
                           MB_OK | MB_ICONEXCLAMATION, IDS_CREATE_PROJECT_FOLDER_FAILED);
+            pending->Drop(false);
             return FALSE;
         }
         folder = pending->staging;
     } else {
         pending->made.Take(dlg.m_strFolder);
     }
+    if (const tagFileFailure failure = TryProjectFolders(folder)) {
+        AfxMessageBox(g_FormatString(IDS_NEW_PROJECT_NOT_WRITABLE, {QDir::toNativeSeparators(dlg.m_strFolder), g_FileErrorText(failure.error)}),
+                      MB_OK | MB_ICONEXCLAMATION, IDS_NEW_PROJECT_NOT_WRITABLE);
+        pending->Drop(false);
+        return FALSE;
+    }
+    DropPendingProject();
+    CloseProject(mode == 2, TRUE);
+    if (dlg.m_bOverwrite && ownReplaced)
+        pending->hold.TakeFile(own);
     const auto failed = [&] {
         DeleteProjectObjects();
         pending->Drop(false);
@@ -189,17 +215,24 @@ BOOL CProjectSession::MakeNewProject(const CProjPropertyModel& dlg)
     if (!m_pProjCenter->CreateDefaultFiles(mode == 0))
         return failed();
     CreateProjectFolders(folder);
-    WriteEmptyProjectFiles();
-    if (!m_pProjCenter->SaveProject())
+    // A folder that could be written when tried and cannot now (the medium filled) is told too.
+    if (!WriteEmptyProjectFiles() || !m_pProjCenter->SaveProject()) {
+        const tagFileFailure failure = g_LastWriteFailure();
+        QString cause = g_FileErrorText(failure.error ? failure.error : int(kFileErrNotWritten));
+        if (!failure.path.isEmpty())
+            cause = g_FormatString(IDS_FILE_ERR_WRITING_WITH_IT, {QDir::toNativeSeparators(failure.path), cause});
+        AfxMessageBox(g_FormatString(IDS_CREATE_PROJECT_FOLDER_FAILED, {QDir::toNativeSeparators(dlg.m_strFolder), cause}),
+                      MB_OK | MB_ICONEXCLAMATION, IDS_CREATE_PROJECT_FOLDER_FAILED);
         return failed();
+    }
     m_app.m_strCurrentProjectPath = path;
     m_pPending = std::move(pending);
     return TRUE;
 }
 
-bool CProjectSession::HoldNewProjectPlace(const CProjPropertyModel& dlg, const QString& own, CProjectFolderHold& hold)
+bool CProjectSession::HoldNewProjectPlace(const CProjPropertyModel& dlg, const QStringList& own, CProjectFolderHold& hold)
 {
-    if (QString held; !hold.Take(dlg.m_strFolder, {own}, &held)) {
+    if (QString held; !hold.Take(dlg.m_strFolder, own, &held)) {
         AfxMessageBox(g_FormatString(IDS_PROJECT_REPLACE_IN_USE, {QDir::toNativeSeparators(held)}), MB_OK | MB_ICONEXCLAMATION,
                       IDS_PROJECT_REPLACE_IN_USE);
         return false;
@@ -211,7 +244,9 @@ bool CProjectSession::HoldNewProjectPlace(const CProjPropertyModel& dlg, const Q
     QStringList arrived;
     const QDir folder(dlg.m_strFolder);
     for (const QString& name : folder.entryList({QStringLiteral("*.tprj")}, QDir::Files | QDir::System))
-        if (own.isEmpty() || QFileInfo(folder.filePath(name)) != QFileInfo(own))
+        if (std::none_of(own.begin(), own.end(), [&](const QString& path) {
+                return !path.isEmpty() && QFileInfo(folder.filePath(name)) == QFileInfo(path);
+            }))
             arrived << QDir::toNativeSeparators(folder.filePath(name));
     if (arrived.isEmpty())
         return true;
@@ -290,12 +325,24 @@ bool CProjectSession::CheckProjectFile(const QString& path)
         id = IDS_OPEN_PROJECT_NOT_A_FILE;  // a folder, a device, a pipe in its place
     else if (!file.isReadable())
         id = IDS_OPEN_PROJECT_NOT_READABLE;
+    else if (IsOwnMovedProject(path))
+        return false;
     else if (CProjCenter::IsFileLockedElsewhere(path))
         id = IDS_OPEN_PROJECT_IN_USE;
     if (id == 0)
         return true;
     AfxMessageBox(g_FormatString(id, {QDir::toNativeSeparators(path)}), MB_OK | MB_ICONEXCLAMATION, id);
     return false;
+}
+
+bool CProjectSession::IsOwnMovedProject(const QString& path)
+{
+    if (!m_app.IsProjectOpen() || !m_pProjCenter->HoldsLockOn(path) || QFileInfo(path) == QFileInfo(m_pProjCenter->GetProjectPath()))
+        return false;
+    AfxMessageBox(g_FormatString(IDS_PROJECT_OPEN_HERE_MOVED,
+                                 {QDir::toNativeSeparators(path), QDir::toNativeSeparators(m_pProjCenter->GetProjectPath())}),
+                  MB_OK | MB_ICONEXCLAMATION, IDS_PROJECT_OPEN_HERE_MOVED);
+    return true;
 }
 
 CDocument* CProjectSession::OpenProject(const QString& givenPath)
@@ -467,7 +514,11 @@ BOOL CProjectSession::SaveCurrentProject()
 
 BOOL CProjectSession::SaveProjectFile()
 {
-    if (!m_app.IsProjectOpen() || !m_pProjCenter->SaveProject())
+    if (!m_app.IsProjectOpen())
+        return FALSE;
+    // A project file that cannot be written is told (which file, why) once, by the outermost save.
+    CFileBatch batch;
+    if (!g_FinishSave(batch, m_pProjCenter->SaveProject() != FALSE, m_pProjCenter->GetProjectPath(), true))
         return FALSE;
     emit m_app.projectPaneReset();
     return TRUE;
@@ -491,6 +542,11 @@ BOOL CProjectSession::SaveProject(BOOL saveAs)
     // Save As writes the copies of the files into the same batch: one that fails leaves nothing
     // of the new project behind (the folders it made go too) and the project where it was.
     CFileBatch batch;
+    struct tagUnread {
+        QString from, to;
+        int error;
+    };
+    QList<tagUnread> unread;   // files a Save As could not read to copy
     std::function<void()> undoSaveAs = [] {};
     bool replacing = false;    // a Save As onto the file of another project
     QString oldFolder;
@@ -532,6 +588,11 @@ BOOL CProjectSession::SaveProject(BOOL saveAs)
                 name = FileNameOf(chosen) + QStringLiteral(".tprj");
             }
             makeFolder(folder);
+            // This window's own project, found where its folder was moved to, is named as such.
+            if (IsOwnMovedProject(folder + u'/' + name)) {
+                removeMadeFolders();
+                continue;
+            }
             target = g_CheckProjectSaveAsTarget(folder + u'/' + name, oldPath, &targetHold);
             if (!target.isEmpty())
                 break;
@@ -562,18 +623,20 @@ BOOL CProjectSession::SaveProject(BOOL saveAs)
         m_pProjCenter->SetProjectPath(target);
         m_pDataCenter->SetProjectPath(target);
         m_pProjCenter->GetFilePaths(newPaths);
-        // The copies go into the batch: they reach the new folder with the saved files, or not at all.
-        const auto copy = [&batch](const QString& from, const QString& to) {
+        // The copies go into the batch: they reach the new folder with the saved files, or not at
+        // all. A file that cannot be read (gone with a moved folder, unreadable) is not copied and
+        // is named once the save has ended, unless its window or the save writes it anew.
+        const auto copy = [&batch, &unread](const QString& from, const QString& to) {
             QByteArray bytes;
             if (!g_ReadWholeFile(from, bytes, std::numeric_limits<qint64>::max())) {
                 const int error = g_FileReadError(from, std::numeric_limits<qint64>::max());
-                batch.Fail(from, error ? error : int(kFileErrNotWritten));
-                return false;
+                unread.append({from, to, error ? error : int(ENOENT)});
+                return true;
             }
             return g_WriteFileAtomic(to, bytes);
         };
         for (qsizetype i = 0; i < oldPaths.size() && i < newPaths.size(); ++i) {
-            if (oldPaths[i] == newPaths[i] || !QFile::exists(oldPaths[i]))
+            if (oldPaths[i] == newPaths[i])
                 continue;
             if (!copy(oldPaths[i], newPaths[i])) {
                 g_FinishSave(batch, false, newPaths[i], true);
@@ -581,6 +644,7 @@ BOOL CProjectSession::SaveProject(BOOL saveAs)
                 return FALSE;
             }
         }
+        // The fast monitor's settings are the program's own, made when first used.
         if (QFile::exists(oldMonitor) && !copy(oldMonitor, GetFastMonitorFilePath())) {
             g_FinishSave(batch, false, GetFastMonitorFilePath(), true);
             undoSaveAs();
@@ -602,23 +666,39 @@ BOOL CProjectSession::SaveProject(BOOL saveAs)
         undoSaveAs();
         return FALSE;
     };
+    QList<CMDIDocBase*> gone;
     for (CDocument* doc : m_app.GetOpenDocuments()) {
         // A Save As writes what every program window holds, whether or not its file still does.
         auto* d = qobject_cast<CMDIDocBase*>(doc);
         tagFileProp record;
         const bool fromMemory = saveAs && d && d->GetFileID() >= 0 && m_pProjCenter->GetFile(d->GetFileID(), record) &&
                                 !record.strPath.isEmpty();
+        // A save in place writes a window's file that has gone as well, and says so.
+        if (!saveAs && d && d->IsFileGone()) {
+            gone << d;
+            continue;
+        }
         if ((doc->IsModified() || fromMemory) && !doc->DoFileSave())
             return failed(doc->GetPathName());
     }
+    if (!CMDIDocBase::SaveGoneFiles(gone))
+        return failed(QString());
     if (!SaveConfiguration())
         return failed(m_app.GetFilePathByType(emFileSysBlock));
     if (!SaveProjectFile())
         return failed(m_pProjCenter->GetProjectPath());
+    // What was not copied and not written anew either is missing from the new project.
+    QStringList notCopied;
+    for (const tagUnread& u : unread)
+        if (!CFileBatch::Stages(u.to))
+            notCopied << QDir::toNativeSeparators(u.from) + QStringLiteral(": ") + g_FileErrorText(u.error, u.from);
     if (!g_FinishSave(batch, true, QString(), true)) {
         undoSaveAs();
         return FALSE;
     }
+    if (!notCopied.isEmpty())
+        AfxMessageBox(g_FormatString(IDS_SAVE_AS_NOT_COPIED, {QDir::toNativeSeparators(m_pProjCenter->GetProjectPath()), notCopied.join(u'\n')}),
+                      MB_OK | MB_ICONEXCLAMATION, IDS_SAVE_AS_NOT_COPIED);
     if (saveAs) {
         // What the replaced project left (its compiled files above all) is not this project's.
         if (replacing) {
@@ -722,7 +802,8 @@ BOOL CProjectSession::ImportProject()
     // is written beside it; then it gives way.
     CProjectFolderHold hold;
     const QString own = m_app.IsProjectOpen() ? m_pProjCenter->GetProjectPath() : QString();
-    if (!HoldNewProjectPlace(dlg, own, hold))
+    const QString ownNow = m_app.IsProjectOpen() ? m_pProjCenter->LockedFilePath() : QString();
+    if (!HoldNewProjectPlace(dlg, {own, ownNow}, hold))
         return FALSE;
     CloseProject(FALSE, TRUE);
     QString folder = dlg.m_strFolder;

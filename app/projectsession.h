@@ -3,6 +3,7 @@
 // close with the save question, save and save as, import of earlier projects, and the cross
 // reference rebuilt for the whole project. The application object keeps the open project's state
 // and the interface its callers know; it hands these operations to its session.
+#include "platform/core/fileio.h"
 #include "platform/core/wintypes.h"
 #include <QByteArray>
 #include <QString>
@@ -67,14 +68,22 @@ public:
     static BOOL CopyFolderFiles(const QString& sourceFolder, const QString& targetFolder);
 
 private:
+    // Makes the project's folders in folder and writes a file into each; the first that could
+    // not be made or written, and why (empty when all could).
+    static tagFileFailure TryProjectFolders(const QString& folder);
     // False, with the reason told, when the file cannot be a project to open: not there, not a
-    // file, not readable, or held open by another instance of the program.
-    static bool CheckProjectFile(const QString& path);
+    // file, not readable, held open by another instance of the program, or this window's own
+    // project found where its folder was moved to.
+    bool CheckProjectFile(const QString& path);
+    // Whether path is the file of this window's open project standing elsewhere than it was
+    // opened from (its folder moved or renamed); true after the box that says so.
+    bool IsOwnMovedProject(const QString& path);
     // The folder of a new, uploaded or imported project as it stands once every question is
-    // answered (own: the project this window has open): a project another window holds there is
-    // refused, one that came there after the dialog was answered is not replaced unasked; each
-    // said in its box. On success hold keeps the folder's project files from other windows.
-    static bool HoldNewProjectPlace(const CProjPropertyModel& dlg, const QString& own, CProjectFolderHold& hold);
+    // answered (own: the file of the project this window has open, where it was opened and where
+    // it stands now): a project another window holds there is refused, one that came there after
+    // the dialog was answered is not replaced unasked; each said in its box. On success hold
+    // keeps the folder's project files from other windows.
+    static bool HoldNewProjectPlace(const CProjPropertyModel& dlg, const QStringList& own, CProjectFolderHold& hold);
     // False, with the reason told, when the system block would not be read back once saved.
     bool CheckSysBlockStorable();
 

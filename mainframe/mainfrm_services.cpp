@@ -130,9 +130,16 @@ BOOL CMainFrame::SaveAllModified()
     // A value still in the field it was typed into is part of what is written.
     if (!CommitActiveEdit())
         return FALSE;
-    for (CMDIDocBase* d : OpenDocs())
-        if (d->IsModified() && !d->DoFileSave())
+    QList<CMDIDocBase*> gone;
+    for (CMDIDocBase* d : OpenDocs()) {
+        if (d->IsFileGone())
+            gone << d;
+        else if (d->IsModified() && !d->DoFileSave())
             return FALSE;
+    }
+    // A window whose file has gone from the disk is written too, and the box says which.
+    if (!CMDIDocBase::SaveGoneFiles(gone))
+        return FALSE;
     // What the configuration's pages changed in the system block (an axis, a port) is saved too.
     IProjectService* project = g_GetService<IProjectService>();
     CDataManageCenter* dc = project ? project->DataCenter() : nullptr;

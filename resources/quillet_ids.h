@@ -443,6 +443,17 @@ enum : UINT {
     IDS_DOCUMENTS_GONE_FROM_DISK = 63662,
     // The project file changed outside the program (file).
     IDS_PROJECT_CHANGED_ON_DISK = 63663,
+    // The project open in this window, found at the place its folder was moved to (its path
+    // there, the path it was opened from).
+    IDS_PROJECT_OPEN_HERE_MOVED = 63670,
+    // A Save As that made the new project without some of its files (the project, the files with
+    // their causes); the files a save wrote again from their windows because they had gone.
+    IDS_SAVE_AS_NOT_COPIED = 63671,
+    IDS_FILES_WRITTEN_AGAIN = 63672,
+    // A program or table the tree did not add (its name, the file, the cause); a new project not
+    // made because its folder cannot be written (the folder, the cause).
+    IDS_ADD_FILE_FAILED = 63673,
+    IDS_NEW_PROJECT_NOT_WRITABLE = 63674,
     IDS_SYSTEM_BLOCK_REFUSED = 63324,       // a file that could not be read: "读取文件失败：%s"
     // A file not saved (file, cause) alone or as part of the project, not opened (file, cause),
     // and the causes.

@@ -285,7 +285,10 @@ bool CProjPropertyModel::OnOK(Focus& focus)
             const QString open = openProjectPath ? openProjectPath() : QString();
             for (const QString& name : held) {
                 const QString path = folder + u'/' + name;
-                if ((open.isEmpty() || QFileInfo(path) != QFileInfo(open)) && CProjCenter::IsFileLockedElsewhere(path)) {
+                // This window's own project is its own also where its folder was moved to.
+                const IProjectService* project = g_GetService<IProjectService>();
+                const bool own = project && project->ProjCenter() && project->ProjCenter()->HoldsLockOn(path);
+                if ((open.isEmpty() || QFileInfo(path) != QFileInfo(open)) && !own && CProjCenter::IsFileLockedElsewhere(path)) {
                     AfxMessageBox(g_FormatString(IDS_PROJECT_REPLACE_IN_USE, {QDir::toNativeSeparators(path)}), MB_OK | MB_ICONEXCLAMATION,
                                   IDS_PROJECT_REPLACE_IN_USE);
                     focus = emFocusBrowse;

@@ -5,9 +5,11 @@
 #include "resources/quillet_ids.h"
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -482,6 +484,23 @@ bool CProjCenter::ReleaseLock()
 }
 
 bool CProjCenter::IsLocked() const { return m_lockFd >= 0; }
+
+bool CProjCenter::HoldsLockOn(const QString& path) const
+{
+    struct stat held {}, named {};
+    if (m_lockFd < 0 || path.isEmpty() || ::fstat(m_lockFd, &held) != 0 || ::stat(QFile::encodeName(path).constData(), &named) != 0)
+        return false;
+    return held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+QString CProjCenter::LockedFilePath() const
+{
+    if (m_lockFd < 0)
+        return {};
+    // The system follows an open file through renames of its folders.
+    const QString now = QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(m_lockFd)).symLinkTarget();
+    return HoldsLockOn(now) ? now : QString();
+}
 
 // Opened without waiting: a FIFO in place of the project must not hold the program up.
 bool CProjCenter::IsFileLockedElsewhere(const QString& path)

@@ -114,6 +114,12 @@ public:
     bool IsFileChangedOnDisk(tagSeenFile* now = nullptr);
     // The file as it stands counts as seen: the next save writes over it.
     void AcceptFileOnDisk(const tagSeenFile& now) { m_seenFile = now; }
+    // Whether path names the very file this project holds locked, wherever it stands now: a
+    // project whose folder was moved or renamed while open is still this window's own.
+    bool HoldsLockOn(const QString& path) const;
+    // Where the file this project holds locked stands now (empty without the lock, or when it
+    // was deleted).
+    QString LockedFilePath() const;
 
     // Full path of a record by the folder rule; empty when the project path has no folder.
     QString BuildFilePath(const tagFileProp& record) const;

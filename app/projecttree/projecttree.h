@@ -128,6 +128,7 @@ private:
     void OnInsertProgram(int kind);
     void OnInsertMonitorTable();
     void OnDeleteFile();
+    void UndoFileChange(const tagFileProp& before, const QString& movedTo);
     void OnEncrypt();
     void OpenFileNode(HTREEITEM item);
     void RunWizardEntry(HTREEITEM item);

@@ -147,10 +147,12 @@ void CWorkSpaceTreeCtrl::OnProperties()
     if (!m_pHost->RunFilePropDlg(edited, !IsBusy()))
         return;
     const QString oldPath = record.strPath;
+    const tagFileProp before = record;
     tagFileProp renamed = record;
     renamed.strName = edited.strName;
     const QString newPath = m_pHost->BuildFilePath(renamed);
-    if (!oldPath.isEmpty() && !newPath.isEmpty() && oldPath != newPath) {
+    const bool moved = !oldPath.isEmpty() && !newPath.isEmpty() && oldPath != newPath;
+    if (moved) {
         QString reason;
         if (!m_pHost->RenameFile(oldPath, newPath, reason)) {
             Say(IDS_RENAME_FAILED, {reason});
@@ -164,10 +166,26 @@ void CWorkSpaceTreeCtrl::OnProperties()
     record.nNumber = edited.nNumber;
     m_pHost->UpdateFile(record, true);
     m_pHost->RefreshFilePath(record.nID);
-    if (!m_pHost->GetProjectPath().isEmpty())
-        m_pHost->SaveProjectFile();
+    if (!m_pHost->GetProjectPath().isEmpty() && !m_pHost->SaveProjectFile()) {
+        UndoFileChange(before, moved ? newPath : QString());
+        return;
+    }
     m_pHost->ResetProjectPane();
     m_pHost->RenameDocWindow(record.nID, newPath);
+}
+
+// A rename whose project file could not be written (the save said why) is taken back whole: the
+// file its old name, the cross reference and the record as they were.
+void CWorkSpaceTreeCtrl::UndoFileChange(const tagFileProp& before, const QString& movedTo)
+{
+    if (!movedTo.isEmpty()) {
+        QString reason;
+        if (m_pHost->RenameFile(movedTo, before.strPath, reason))
+            m_pHost->CrossRefRename(FileNameOf(movedTo), FileNameOf(before.strPath));
+    }
+    m_pHost->UpdateFile(before, false);
+    m_pHost->RefreshFilePath(before.nID);
+    m_pHost->ResetProjectPane();
 }
 
 void CWorkSpaceTreeCtrl::OnInsertProgram(int kind)
@@ -208,8 +226,11 @@ void CWorkSpaceTreeCtrl::OnDeleteFile()
         return;
     if (AfxMessageBox(g_FormatString(IDS_DELETE_FILE_NAMED, {r.strName}), MB_OKCANCEL, IDS_DELETE_FILE_NAMED) != IDOK)
         return;
-    m_pHost->CrossRefRemove(FileNameOf(r.strPath));
     m_pHost->RemoveProjectFile(r.nID);
+    // A project file that could not be written keeps the record and its file (the save said
+    // why); the cross reference keeps the program's entries with them.
+    if (tagFileProp kept; !m_pHost->GetFile(r.nID, kept))
+        m_pHost->CrossRefRemove(FileNameOf(r.strPath));
     Refresh();
 }
 
@@ -302,6 +323,7 @@ bool CWorkSpaceTreeCtrl::EndRename(const QString& typed, bool& restart)
         return true;
     }
     const QString oldPath = r.strPath;
+    const tagFileProp before = r;
     r.strName = typed;
     const QString newPath = m_pHost->BuildFilePath(r);
     if (m_pHost->FileExists(newPath) && newPath != oldPath) {
@@ -319,8 +341,11 @@ bool CWorkSpaceTreeCtrl::EndRename(const QString& typed, bool& restart)
     }
     m_pHost->UpdateFile(r, true);
     m_pHost->RefreshFilePath(r.nID);
-    if (!m_pHost->GetProjectPath().isEmpty())
-        m_pHost->SaveProjectFile();
+    if (!m_pHost->GetProjectPath().isEmpty() && !m_pHost->SaveProjectFile()) {
+        UndoFileChange(before, oldPath != newPath ? newPath : QString());
+        m_bEditLabels = false;
+        return false;
+    }
     m_pHost->ResetProjectPane();
     m_pHost->RenameDocWindow(r.nID, newPath);
     m_bEditLabels = false;

@@ -108,31 +108,6 @@ struct ProjectLife : WindowFixture {
     {
         return QDir(folder).entryList({QStringLiteral(".quillet-*")}, QDir::AllEntries | QDir::Hidden);
     }
-    // File → 工程另存为 with the path typed into the shown file dialog and Enter; the texts of the
-    // boxes that follow and the class names of the other windows, in order (each ended by its
-    // default button, a file dialog shown again by Cancel).
-    QStringList SaveAsTyped(const QString& path)
-    {
-        CShownPrompts shown;
-        return WhileShown([&] { frametest::ClickMenuCommand(frame->menuBar(), ID_PROJECT_SAVE_AS); },
-                          [&](QWidget& w, int n) {
-                              if (n != 0 || !qobject_cast<QFileDialog*>(&w))
-                                  return;
-                              auto* edit = w.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-                              ASSERT_TRUE(edit);
-                              edit->setFocus();
-                              edit->clear();
-                              QTest::keyClicks(edit, path);
-                              // Enter from the event loop: what it brings up is shown and answered in turn.
-                              w.setProperty("keep", true);
-                              QTimer::singleShot(0, edit, [edit] { QTest::keyClick(edit, Qt::Key_Return); });
-                          });
-    }
-    static QString FileText(const QString& path)
-    {
-        CILData data;
-        return data.OpenFile(path) ? data.GetText() : QString();
-    }
     static bool Holds(const QString& text, const char* instruction, const char* operand)
     {
         return text.contains(QRegularExpression(QStringLiteral("%1\\s+%2").arg(QLatin1String(instruction), QLatin1String(operand))));

@@ -5,18 +5,24 @@
 #include "app/panes/projecttreeview.h"
 #include "app/panes/workspacebar.h"
 #include "editors/sfc/sfcdocs.h"
+#include "extlib/gorlen/ildata.h"
 #include "extlib/gorlen/sfcdata.h"
+#include "mainframe/tests/showndialog.h"
 #include "platform/widgets/commandactions.h"
 #include "platform/widgets/flexgrid.h"
 #include "quillet/tests/keyinput.h"
 #include "quillet/tests/projectfixture.h"
+#include "quillet/tests/shownmodals.h"
 #include "tables/gridtable.h"
 #include "tables/tabledocs.h"
 #include "extlib/gorlen/errorcenter.h"
 #include <QAction>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <QTreeWidgetItemIterator>
 
 namespace quillettest {
@@ -136,6 +142,32 @@ struct WindowFixture : SimProjectFixture {
         return nullptr;
     }
     QString Title() const { return frame->GetActiveDocument() ? frame->GetActiveDocument()->GetTitle() : QString(); }
+    // File → 工程另存为 with the path typed into the shown file dialog and Enter; the texts of the
+    // boxes that follow and the class names of the other windows, in order (each ended by its
+    // default button, a file dialog shown again by Cancel).
+    QStringList SaveAsTyped(const QString& path)
+    {
+        CShownPrompts shown;
+        return WhileShown([&] { frametest::ClickMenuCommand(frame->menuBar(), ID_PROJECT_SAVE_AS); },
+                          [&](QWidget& w, int n) {
+                              if (n != 0 || !qobject_cast<QFileDialog*>(&w))
+                                  return;
+                              auto* edit = w.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                              ASSERT_TRUE(edit);
+                              edit->setFocus();
+                              edit->clear();
+                              QTest::keyClicks(edit, path);
+                              // Enter from the event loop: what it brings up is shown and answered in turn.
+                              w.setProperty("keep", true);
+                              QTimer::singleShot(0, edit, [edit] { QTest::keyClick(edit, Qt::Key_Return); });
+                          });
+    }
+    // The text of an IL program's file (empty when it cannot be read).
+    static QString FileText(const QString& path)
+    {
+        CILData data;
+        return data.OpenFile(path) ? data.GetText() : QString();
+    }
     // The main window's picture, when pictures are asked for.
     void Picture(const QString& what)
     {

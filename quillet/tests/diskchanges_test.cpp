@@ -1,0 +1,281 @@
+// What the project's files do when the disk changed under the window or cannot be written, as the
+// user meets it in the shown main window: a program whose file was deleted behind the program's
+// back is written again by Save Project and Save All, which say so; a project whose folder was
+// moved is this window's own where it now stands, and its Save As names every file it could not
+// copy; on a disk that takes no more bytes the tree's insert, rename and delete change nothing and
+// say why, and New Project says why and leaves the open project open.
+#include "app/dialogs/filepropdlg.h"
+#include "app/dialogs/projdialogs.h"
+#include "app/project/fileproblem.h"
+#include "editors/text/ilview.h"
+#include "editors/text/textctrl.h"
+#include "extlib/gorlen/ildata.h"
+#include "mainframe/tests/showndialog.h"
+#include "platform/testing/fulldisk.h"
+#include "quillet/tests/shownmodals.h"
+#include "quillet/tests/windowfixture.h"
+#include <QDialogButtonBox>
+#include <QDirIterator>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTimer>
+#include <cerrno>
+
+using namespace quillettest;
+
+namespace {
+
+struct DiskChanges : WindowFixture {
+    void SetUp() override
+    {
+        WindowFixture::SetUp();
+        frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    }
+    static bool Holds(const QString& text, const char* line)
+    {
+        return text.contains(QRegularExpression(QString::fromLatin1(line).replace(u' ', QStringLiteral("\\s+"))));
+    }
+    QString Folder() const { return QFileInfo(app->GetProjectPath()).absolutePath(); }
+    static QString Native(const QString& path) { return QDir::toNativeSeparators(path); }
+    // A key as the window system gives it to the main window.
+    void Key(int key, Qt::KeyboardModifiers modifiers = {})
+    {
+        frame->UpdateCommandUI();
+        QTest::keyClick(frame->windowHandle(), Qt::Key(key), modifiers);
+        Settle();
+    }
+    // A click on the tree's node, then its menu from the Menu key, and the command of that place
+    // in it chosen with the keys (the last Enter runs inside run, which sees what it brings up).
+    void TreeMenuCommand(const QString& node, const QString& parent, int place, const std::function<void(const std::function<void()>&)>& run)
+    {
+        // A dialog closed before: the window system gives the main window back its activation.
+        frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+        QTreeWidgetItem* item = Node(node, parent);
+        ASSERT_TRUE(item) << node.toStdString();
+        QTest::mouseClick(TreeView()->viewport(), Qt::LeftButton, {}, TreeView()->visualItemRect(item).center());
+        Settle();
+        ASSERT_TRUE(TreeView()->hasFocus());
+        Key(Qt::Key_Menu);
+        ASSERT_TRUE(qobject_cast<QMenu*>(QApplication::activePopupWidget()));
+        for (int i = 0; i < place; ++i)
+            Key(Qt::Key_Down);
+        run([this] { Key(Qt::Key_Return); });
+    }
+    // Every file under a folder with its bytes.
+    static std::map<QString, QByteArray> Files(const QString& folder) { return FolderFiles(folder); }
+};
+
+}  // namespace
+
+// SBR_1 open in its window and saved; its file deleted outside the program. File → 保存工程
+// writes it again from the window and one box names it; deleted once more, File → 全部保存 does
+// the same.
+TEST_F(DiskChanges, AProgramFileDeletedOnDiskIsWrittenBySaveProjectAndSaveAll)
+{
+    ASSERT_TRUE(NewProjectIn(1));
+    const tagFileProp sbr = Record(emFileIL, emPOUSubroutine);
+    Write(sbr, {"LD X1", "OUT Y1"});
+    ASSERT_TRUE(Open(sbr.nID));
+    ASSERT_TRUE(Open(Record(emFileIL, emPOUMain).nID));
+    const struct {
+        const char* what;
+        UINT command;
+    } ways[] = {{"Save Project", ID_PROJECT_SAVE}, {"Save All", ID_FILE_SAVE_ALL}};
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.what);
+        ASSERT_TRUE(QFile::remove(sbr.strPath));
+        (*prompt)->Clear();
+        ASSERT_TRUE(frametest::ClickMenuCommand(frame->menuBar(), way.command));
+        Settle();
+        EXPECT_EQ((*prompt)->Ids(), std::vector<UINT>{IDS_FILES_WRITTEN_AGAIN});
+        ASSERT_FALSE((*prompt)->Records().empty());
+        EXPECT_TRUE((*prompt)->Records().back().text.contains(Native(sbr.strPath))) << (*prompt)->Records().back().text.toStdString();
+        EXPECT_TRUE(Holds(FileText(sbr.strPath), "OUT Y1")) << FileText(sbr.strPath).toStdString();
+    }
+}
+
+// The project folder moved on the disk while MAIN holds a line typed and not saved (SBR_1 not
+// open). File → 工程另存为 onto the project where it now stands, and File → 打开工程 of it, are
+// refused naming it as this window's own; Save As into a new folder makes the project with MAIN
+// as the window holds it, and one box names every file it could not copy and why.
+TEST_F(DiskChanges, SaveAsFromAMovedFolderNamesEveryFileItCouldNotCopy)
+{
+    ASSERT_TRUE(NewProjectIn(1));
+    const QString project = app->GetProjectPath();
+    const tagFileProp main = Record(emFileIL, emPOUMain), sbr = Record(emFileIL, emPOUSubroutine);
+    Write(main, {"LD X0", "OUT Y0", "END"});
+    auto* view = qobject_cast<CILView*>(Open(main.nID));
+    ASSERT_TRUE(view);
+    CGCMTextCtrl* ctrl = view->GetCtrl();
+    ctrl->setFocus();
+    ctrl->SetCaret(0);
+    KeyText(ctrl, QStringLiteral("LD X3"));
+    KeyClick(ctrl, Qt::Key_Return);
+    Settle();
+    ASSERT_TRUE(view->GetDocument()->IsModified());
+    const QString folder = Folder(), moved = folder + QStringLiteral("_moved");
+    ASSERT_TRUE(QDir().rename(folder, moved));
+    const QString movedProject = moved + u'/' + QFileInfo(project).fileName();
+
+    const QString own = g_FormatString(IDS_PROJECT_OPEN_HERE_MOVED, {Native(movedProject), Native(project)});
+    EXPECT_EQ(SaveAsTyped(movedProject), (QStringList{QStringLiteral("QFileDialog"), own, QStringLiteral("QFileDialog")}));
+    (*prompt)->Clear();
+    (*prompt)->AnswerFile(movedProject);
+    ASSERT_TRUE(frametest::ClickMenuCommand(frame->menuBar(), ID_PROJECT_OPEN));
+    Settle();
+    EXPECT_EQ((*prompt)->Ids(), std::vector<UINT>{IDS_PROJECT_OPEN_HERE_MOVED});
+    EXPECT_EQ(app->GetProjectPath(), project);
+
+    const QString saved = dir.filePath(QStringLiteral("Saved"));
+    const QStringList seen = SaveAsTyped(saved);
+    ASSERT_EQ(app->GetProjectPath(), saved + QStringLiteral("/Saved.tprj"));
+    ASSERT_EQ(seen.size(), 2) << seen.join(u'\n').toStdString();
+    const QString told = seen[1];
+    EXPECT_TRUE(told.startsWith(g_FormatString(IDS_SAVE_AS_NOT_COPIED, {Native(app->GetProjectPath()), QString()}).section(u'\n', 0, 0)))
+        << told.toStdString();
+    EXPECT_TRUE(told.contains(Native(sbr.strPath) + QStringLiteral(": ") + g_FileErrorText(ENOENT))) << told.toStdString();
+    EXPECT_FALSE(told.contains(Native(main.strPath))) << "MAIN was written from its window";
+    const tagFileProp newMain = Record(emFileIL, emPOUMain);
+    EXPECT_TRUE(Holds(FileText(newMain.strPath), "LD X3")) << FileText(newMain.strPath).toStdString();
+    EXPECT_FALSE(view->GetDocument()->IsModified());
+}
+
+struct FullDiskTree : DiskChanges {
+    testutil::CFullDisk disk{16384};
+    void SetUp() override
+    {
+        DiskChanges::SetUp();
+        ASSERT_TRUE(NewProjectIn(0, QStringLiteral("NX40"), disk.Path() + QStringLiteral("/Line")));
+    }
+    int Cause() const { return disk.IsTmpfs() ? ENOSPC : EFBIG; }
+    QStringList Names() const
+    {
+        QStringList names;
+        for (const tagFileProp& f : app->GetProjCenter()->GetFileList())
+            names << f.strName;
+        return names;
+    }
+};
+
+// A disk that takes no more bytes: Insert Subroutine from the programs' menu, SBR_1 → 属性 →
+// name "Cut" → OK, and SBR_1 → 删除 → OK each say in one box which file and why, and leave every
+// file of the project, the project's records and the tree as they were; with room again, the
+// reopened project still holds SBR_1.
+TEST_F(FullDiskTree, TreeCommandsThatCannotWriteChangeNothingAndSayWhy)
+{
+    const QString project = app->GetProjectPath();
+    const QString folder = Folder();
+    const QString programs = g_LoadString(IDS_TREE_PROGRAMS);
+    const struct {
+        const char* what;
+        QString node, parent;
+        int place;  // in the node's menu
+        UINT told;
+        std::function<void(const std::function<void()>&)> run;
+    } cases[] = {
+        {"insert", programs, {}, 0, IDS_ADD_FILE_FAILED, [](const std::function<void()>& enter) { enter(); }},
+        {"properties", QStringLiteral("SBR_1"), programs, 2, IDS_SAVE_PROJECT_FILE_FAILED,
+         [](const std::function<void()>& enter) {
+             EXPECT_TRUE(frametest::RunShownDialog<CFilePropDlg>(enter, [](CFilePropDlg& props) {
+                 QLineEdit* name = nullptr;
+                 for (QLineEdit* e : props.findChildren<QLineEdit*>())
+                     if (e->text() == u"SBR_1")
+                         name = e;
+                 ASSERT_TRUE(name);
+                 name->setFocus();
+                 name->selectAll();
+                 QTest::keyClicks(name, QStringLiteral("Cut"));
+                 QTest::mouseClick(props.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+             }));
+         }},
+        {"delete", QStringLiteral("SBR_1"), programs, 1, IDS_SAVE_PROJECT_FILE_FAILED,
+         [this](const std::function<void()>& enter) {
+             (*prompt)->Answer(IDOK);  // "确认删除文件？"
+             enter();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto files = Files(folder);
+        const QStringList names = Names();
+        (*prompt)->Clear();
+        disk.Fill(0);
+        ASSERT_NO_FATAL_FAILURE(TreeMenuCommand(c.node, c.parent, c.place, c.run));
+        Settle();
+        disk.Free();
+        std::vector<UINT> ids = (*prompt)->Ids();
+        ids.erase(std::remove(ids.begin(), ids.end(), UINT(IDS_DELETE_FILE_NAMED)), ids.end());
+        EXPECT_EQ(ids, std::vector<UINT>{c.told});
+        ASSERT_FALSE((*prompt)->Records().empty());
+        const QString text = (*prompt)->Records().back().text;
+        EXPECT_TRUE(text.contains(g_FileErrorText(Cause()))) << text.toStdString();
+        EXPECT_TRUE(Files(folder) == files) << "a file of the project changed";
+        EXPECT_EQ(Names(), names);
+        EXPECT_TRUE(Node(QStringLiteral("SBR_1"), programs));
+        EXPECT_FALSE(Node(QStringLiteral("SBR_2"), programs));
+        EXPECT_FALSE(Node(QStringLiteral("Cut"), programs));
+        frame->CloseAllDocuments();
+        Settle();
+    }
+    (*prompt)->Clear();
+    (*prompt)->Answer(IDNO);  // the project's save question
+    ASSERT_TRUE(frametest::ClickMenuCommand(frame->menuBar(), ID_PROJECT_CLOSE));
+    ASSERT_TRUE(app->OpenProject(project));
+    EXPECT_TRUE(QFile::exists(Record(emFileLD, emPOUSubroutine).strPath));
+    EXPECT_EQ(Record(emFileLD, emPOUSubroutine).strName, QStringLiteral("SBR_1"));
+}
+
+// Project A open with MAIN in its window; File → 新建工程 into a folder of a disk that takes no
+// more bytes, typed into the shown dialog: one box names the folder and why, A stays open with
+// its window, and nothing of the new project stays.
+TEST_F(FullDiskTree, NewProjectIntoAFolderItCannotWriteSaysWhyAndKeepsTheOpenProject)
+{
+    const QString project = app->GetProjectPath();
+    ASSERT_TRUE(Open(Record(emFileLD, emPOUMain).nID));
+    const QString target = disk.Path() + QStringLiteral("/New");
+    bool accepted = false;
+    prompts.property = [&](CProjPropertyModel& m) {
+        m.Init();
+        CProjPropertyDlg dlg(m, frame);
+        dlg.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+        auto* nameBox = dlg.findChild<QLineEdit*>(QStringLiteral("1052"));
+        auto* folderBox = dlg.findChild<QLineEdit*>(QStringLiteral("1056"));
+        if (!nameBox || !folderBox) {
+            ADD_FAILURE() << "no name or folder box";
+            return false;
+        }
+        nameBox->setFocus();
+        nameBox->selectAll();
+        QTest::keyClicks(nameBox, QStringLiteral("New"));
+        folderBox->setFocus();
+        folderBox->selectAll();
+        QTest::keyClicks(folderBox, target);
+        QTest::mouseClick(dlg.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        accepted = dlg.result() == QDialog::Accepted;
+        if (dlg.isVisible())
+            QTest::mouseClick(dlg.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+        return accepted;
+    };
+    (*prompt)->Clear();
+    disk.Fill(0);
+    ASSERT_TRUE(frametest::ClickMenuCommand(frame->menuBar(), ID_PROJECT_NEW));
+    Settle();
+    disk.Free();
+    prompts.property = nullptr;
+    EXPECT_TRUE(accepted);
+    EXPECT_EQ((*prompt)->Ids(), std::vector<UINT>{IDS_NEW_PROJECT_NOT_WRITABLE});
+    ASSERT_FALSE((*prompt)->Records().empty());
+    const QString text = (*prompt)->Records().back().text;
+    EXPECT_TRUE(text.contains(g_FileErrorText(Cause()))) << text.toStdString();
+    EXPECT_TRUE(text.contains(Native(target))) << text.toStdString();
+    ASSERT_TRUE(app->IsProjectOpen());
+    EXPECT_EQ(app->GetProjectPath(), project);
+    EXPECT_TRUE(frame->GetActiveDocument()) << "MAIN's window closed";
+    EXPECT_FALSE(QFileInfo::exists(target)) << "nothing of the new project stays";
+}
