@@ -13,6 +13,7 @@
 #include "mainframe/monitorpanes.h"
 #include "mainframe/customizedlg.h"
 #include "mainframe/toolbarset.h"
+#include "mainframe/uploadreport.h"
 #include "platform/widgets/docview.h"
 #include <QByteArray>
 #include <QList>
@@ -288,6 +289,8 @@ public:
     // The program compare of the menu: every part a download sends against the controller's, the
     // parts that differ named.
     virtual void ComparePlcProgram();
+    // The models of the controller and of the project when they differ, in words; empty otherwise.
+    QString OtherModelNote() const;
     virtual void WritePackage();
     virtual void LoadUploadedProject();
 
@@ -399,6 +402,8 @@ public:
     void DropUploadedProject();
     // Set from the upload dialog when the transfer starts; read when the project is loaded.
     int m_nProgramUploaded = 0;
+    // What the running upload takes and what it does not, for its end on the compile page.
+    tagUploadOutlook m_uploadOutlook;
     // ---- Write and force of elements (forceresult.cpp) ----
     // WM_FORCE_RESULT: keeps the force table in step with the controller and reports the outcome
     // with the element names on the communication page.

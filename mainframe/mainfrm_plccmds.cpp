@@ -96,7 +96,20 @@ void CMainFrame::OnClearPlc(UINT id)
     CValidateDlg validate(this);
     if (g_RunModal(validate) != QDialog::Accepted)
         return unchanged();
-    const long r = Single(op->code);
+    long r = Single(op->code);
+    if (r == tavrin::kResLocked) {
+        // The controller's download password locks its clears: it is asked for, as the download
+        // asks, and the clear sent again once it is given. Without it the user is told that it
+        // is needed, not that a command failed.
+        if (CheckControllerPassword(0, TRUE))
+            r = Single(op->code);
+        if (r == tavrin::kResLocked) {
+            const QString why = g_DialogText(QStringLiteral("%1：PLC设有下载密码，需要先输入下载密码；PLC中的内容没有改变")).arg(operation);
+            g_SayOnCommPage(why);
+            AfxMessageBox(why, MB_OK | MB_ICONWARNING);
+            return unchanged();
+        }
+    }
     if (r == 1 && op->forgetPasswords)
         g_ClearRememberedPasswords();
     if (r == tavrin::kResForbidden) {

@@ -138,6 +138,13 @@ long RunAndConfirm(bool report)
         if (r != 1 && CCommunicater::GetPlcErrorInfo(emCmdErrorCurrent, &faults, emExecuteBlock, emCommandLevelNormal) == 1 &&
             !faults.isEmpty())
             code = faults.last().wCode;
+        // A controller without a program has nothing to run: said so, not as a failed command.
+        if (r != 1 && code == 0 && info.dwUCodeSize == 0) {
+            const QString text = g_DialogText(QStringLiteral("%1：PLC中没有程序，没有可运行的内容；请先下载程序")).arg(op);
+            g_SayOnCommPage(text);
+            AfxMessageBox(text, MB_OK | MB_ICONWARNING);
+            return 2;
+        }
         // A refusal without a cause of the controller's is the plain failed command.
         if (code != 0 || r == 1) {
             const QString text = g_RunRefusalText(op, code, code != 0 ? g_RunErrorText(info.wModelCode, code) : QString());

@@ -2,6 +2,8 @@
 #include "extlib/gorlen/ucodecrypt.h"
 #include "extlib/compiler/ucodefile.h"
 #include "extlib/tavrin/communicater.h"
+#include "extlib/tavrin/commtransfer.h"
+#include "app/project/fileproblem.h"
 #include "extlib/tavrin/protocol.h"
 #include "extlib/queryer/queryer.h"
 #include "mainframe/plcops.h"
@@ -14,6 +16,7 @@
 #include "extlib/gorlen/datafile.h"
 #include <QDir>
 #include <QFileInfo>
+#include <QStorageInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QProgressBar>
@@ -129,6 +132,15 @@ QString FailureText(long cause, const QString& operation, bool started)
     switch (cause) {
     case tavrin::kResOtherModel: return g_FormatString(IDS_DOWNLOAD_OTHER_MODEL, {operation});
     case tavrin::kResUploadForbidden: return g_FormatString(IDS_UPLOAD_FORBIDDEN_BY_DOWNLOAD, {operation});
+    case tavrin::kResLocalWrite: {
+        // This computer's disk failed it, not the controller: the file, its disk and why.
+        const tagFileFailure failure = tavrin::LastUploadWriteFailure();
+        const QString folder = QFileInfo(failure.path).absolutePath();
+        const QStorageInfo disk(folder);
+        const QString where = disk.isValid() ? QDir::toNativeSeparators(disk.rootPath()) : QDir::toNativeSeparators(folder);
+        return g_DialogText(QStringLiteral("%1：PLC送来的文件 %2 不能写入这台电脑的磁盘（%3）：%4"))
+            .arg(operation, QDir::toNativeSeparators(failure.path), where, g_FileErrorText(failure.error, failure.path));
+    }
     case 2: return g_FormatString(64928, {operation});
     case 3: return g_FormatString(64927, {operation});
     case 4:

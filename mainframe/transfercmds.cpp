@@ -325,6 +325,21 @@ void CMainFrame::OnCompare()
 
 bool CMainFrame::IsCompileStale() const { return ExamineRelease().state != compilerecord::EState::Current; }
 
+namespace {
+// A record's title as the compile's record digests it: a table's fixed title in the words the
+// records were first digested with, whatever the interface language, so that a language switch
+// is no change of the project.
+QString DigestTitle(const tagFileProp& f, const QString& shown)
+{
+    switch (f.nType) {
+    case emFileGVT: return QStringLiteral("全局变量表");
+    case emFileDB: return QStringLiteral("数据块");
+    case emFileLinked: return QStringLiteral("变频器子程序库配置表");
+    default: return shown;
+    }
+}
+}  // namespace
+
 compilerecord::tagProjectNow CMainFrame::ProjectNow() const
 {
     compilerecord::tagProjectNow now;
@@ -358,7 +373,7 @@ compilerecord::tagProjectNow CMainFrame::ProjectNow() const
         const QString title = pc->GetFileTitle(f.nID);
         now.inputs.insert(path, f.nType == emFileSysBlock ? g_LoadString(64923) : title);
         records += QStringList{QString::number(f.nID), QString::number(f.nType), QString::number(f.nKind),
-                               QString::number(f.nNumber), path, title, f.strAuthor, f.strDesc}
+                               QString::number(f.nNumber), path, DigestTitle(f, title), f.strAuthor, f.strDesc}
                        .join(QChar(0x1f))
                    + QChar(0x1e);
     }
@@ -394,7 +409,13 @@ struct tagComparedPart {
     const char* name;
     QList<int> codes;  // its files' transfer codes
 };
-const tagComparedPart kComparedParts[] = {{"应用程序", {emCmdDownloadUCode, emCmdDownloadPOU}},
+// The application program is what the controller runs (its code); the program information that
+// goes with it carries what an upload brings back (comments, layout, the data block's text on the
+// models that keep the block's values only) and is compared as a part of its own: a difference in
+// it is no difference in what the controller runs.
+const char* const kCarriedText = "随带的上载文本（注释、排列、数据块文本）";
+const tagComparedPart kComparedParts[] = {{"应用程序", {emCmdDownloadUCode}},
+                                          {kCarriedText, {emCmdDownloadPOU}},
                                           {"全局变量表", {emCmdDownloadGVT}},
                                           {"系统块", {emCmdDownloadSysBlock}},
                                           {"用户数据块", {emCmdDownloadDataBlock, emCmdDownloadDatBlock}}};
@@ -480,11 +501,30 @@ void CMainFrame::ComparePlcProgram()
         return;
     }
     const QString comma = g_GetStringLanguage() == 1033 ? QStringLiteral(", ") : QStringLiteral("、");
-    if (differ.isEmpty())
+    if (differ.isEmpty()) {
         AfxMessageBox(g_FormatString(IDS_COMPARE_SAME, {compared.join(comma)}), MB_OK | MB_ICONINFORMATION, IDS_COMPARE_SAME);
-    else
-        AfxMessageBox(g_FormatString(IDS_COMPARE_DIFFER, {differ.join(comma), compared.join(comma)}), MB_OK | MB_ICONWARNING,
-                      IDS_COMPARE_DIFFER);
+        return;
+    }
+    // A controller of another model holds files of its own: both models are named.
+    QString text = g_FormatString(IDS_COMPARE_DIFFER, {differ.join(comma), compared.join(comma)});
+    if (const QString other = OtherModelNote(); !other.isEmpty())
+        text += QStringLiteral("\n") + other;
+    else if (differ == QStringList{g_DialogText(QString::fromUtf8(kCarriedText))})
+        text += QStringLiteral("\n") + g_DialogText(QStringLiteral("PLC运行的程序与上一次编译的相同；只有上载时取回的文本不同，上载将取回PLC中的旧文本。"));
+    AfxMessageBox(text, MB_OK | MB_ICONWARNING, IDS_COMPARE_DIFFER);
+}
+
+QString CMainFrame::OtherModelNote() const
+{
+    tagGCMInfo info;
+    if (CCommunicater::GetGCMInfo(&info, emExecuteBlock, emCommandLevelNormal) != 1)
+        return {};
+    const compilerecord::tagProjectNow now = ProjectNow();
+    if (!now.code || info.wModelCode == now.code)
+        return {};
+    tagGcmLib lib;
+    const QString plc = g_FindModelByCode(int(info.wModelCode), lib) ? lib.strName : QString::number(info.wModelCode);
+    return g_DialogText(QStringLiteral("PLC的型号是 %1，工程的PLC型号是 %2：各部分都不相同。")).arg(plc, now.model);
 }
 
 BOOL CMainFrame::CheckPlcProgram()

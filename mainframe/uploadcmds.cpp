@@ -16,6 +16,7 @@
 #include "mainframe/mainfrm.h"
 #include "mainframe/progressdlg.h"
 #include "mainframe/uploaddlg.h"
+#include "platform/core/prompt.h"
 #include "platform/core/strings.h"
 #include "platform/widgets/modalrunner.h"
 #include <QDateTime>
@@ -48,11 +49,12 @@ bool MoveFile(const QString& from, const QString& to)
     return copied;
 }
 
-// The end of an upload on the compile page: loaded, and what did not come back as it was
-// written, each with why, where the user reads the upload's outcome.
-void ReportUploadLosses(const QStringList& notBack)
+// The end of an upload on the compile page, where the user reads its outcome: what came back,
+// each part that did not and what of a replaced project went with it, and what did not come
+// back as it was written, each with why. Success is claimed only when all of it came.
+void ReportUploadLosses(const tagUploadOutlook& outlook, const QStringList& notBack)
 {
-    if (notBack.isEmpty()) {
+    if (outlook.Whole() && notBack.isEmpty()) {
         AddCompileLine(64364);
         return;
     }
@@ -63,6 +65,13 @@ void ReportUploadLosses(const QStringList& notBack)
         rec->nPage = emPageCompile;
         CErrorCenter::Instance()->AddMessage(rec);
     };
+    if (!outlook.Whole()) {
+        const QStringList lines = outlook.Report();
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            add(lines[i], i == 0 ? 0 : 1);
+    }
+    if (notBack.isEmpty())
+        return;
     add(g_DialogText(QStringLiteral("加载数据完成；以下 %1 项未能按原样取回：")).arg(notBack.size()), 0);
     for (const QString& item : notBack)
         add(item, 1);
@@ -117,6 +126,15 @@ void CMainFrame::OnUpload()
         project.RemoveMadeFolders();
         return;
     }
+    // What a replaced project loses for nothing is named before it goes: programs no uploaded
+    // program replaces, parts left out, what never travels to a controller.
+    m_uploadOutlook = g_UploadOutlook({parts.m_bProgram, parts.m_bSysBlock, parts.m_bDataBlock}, info,
+                                      project.m_bOverwrite ? g_ReadReplacedProject(project.m_strFolder) : tagReplacedProject{});
+    if (m_uploadOutlook.LosesSomething() && AfxMessageBox(m_uploadOutlook.Question(), MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2) != IDOK) {
+        m_nPendingTask = emTaskNone;
+        project.RemoveMadeFolders();
+        return;
+    }
     // A project the upload replaces stays as it is until the uploaded one is whole.
     if (!app->MakeNewProject(project) || !app->GetDataManageCenter()) {
         m_nPendingTask = emTaskNone;
@@ -141,9 +159,10 @@ void CMainFrame::AbandonUpload()
 {
     m_nPendingTask = emTaskNone;
     m_nProgramUploaded = 0;
-    // Only what the upload made goes; a project it was to replace stays as it was.
+    // Only what the upload made goes; a project it was to replace stays as it was. The failure's
+    // line stays on its page for the user to read after its box.
     if (CStrovikApp* app = AfxGetApp())
-        app->DropNewProject(TRUE, false);
+        app->DropNewProject(FALSE, false);
 }
 
 void CMainFrame::DropUploadedProject()
@@ -280,5 +299,5 @@ void CMainFrame::LoadUploadedProject()
         return;
     }
     if (app->FinishNewProject())
-        ReportUploadLosses(notBack);
+        ReportUploadLosses(m_uploadOutlook, notBack);
 }

@@ -838,6 +838,8 @@ bool CCompileJob::BackTranslate()
             }
             if (!carried.isEmpty()) {
                 dbLines = carried;
+            } else if (db.m_blocks.isEmpty() && dataBlockText.trimmed().isEmpty()) {
+                // A block without values and without text: nothing was there to lose.
             } else {
                 dbLines = CBackTranslator::DataBlockLines(db);
                 notBack << g_DialogText(dataBlockText.isEmpty()

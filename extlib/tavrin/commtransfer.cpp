@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 namespace tavrin {
@@ -81,6 +82,9 @@ long EndDownload(CCommEngine& e, HWND wnd, std::size_t size)
 }
 
 static_assert(emCmdDownloadSysBlock == 94 && emCmdUploadSysBlock == 100, "the codes MaxTransferSize gives the system block's limit");
+
+std::mutex g_uploadFailureMutex;
+tagFileFailure g_uploadFailure;
 
 bool IsSetCode(int c) { return c >= emCmdDownloadUCode && c <= emCmdDownloadDatBlock; }
 
@@ -163,8 +167,18 @@ long DoUpload(CCommEngine& e, const QString& path, int code, HWND wnd, bool)
     }
     if (Crc32(data.data(), data.size()) != crc)
         return kResFilesDiffer;
-    // A full disk must not leave a shortened file in place of the old one.
-    return g_WriteFileAtomic(path, ToQByteArray(data)) ? kResOk : kResError;
+    // A full disk must not leave a shortened file in place of the old one, and is named as the
+    // cause: the controller gave the file whole.
+    if (g_WriteFileAtomic(path, ToQByteArray(data)))
+        return kResOk;
+    tagFileFailure failure = g_LastWriteFailure();
+    if (failure.path.isEmpty())
+        failure.path = path;
+    if (!failure.error)
+        failure.error = kFileErrNotWritten;
+    const std::lock_guard lock(g_uploadFailureMutex);
+    g_uploadFailure = failure;
+    return kResLocalWrite;
 }
 
 bool IsDownloadCode(int c) { return (c >= 93 && c <= 98) || c == emCmdUpgrade || c == emCmdDownloadFPGA; }
@@ -189,6 +203,12 @@ long RunTransfer(bool upload, const QString& path, int cmd, HWND wnd, EnumExecut
         return r;
     }
     return e.Exec(mode, level, [&e, work, path, cmd, wnd, inSet] { return work(e, path, cmd, wnd, inSet); }, post, false, true);
+}
+
+tagFileFailure LastUploadWriteFailure()
+{
+    const std::lock_guard lock(g_uploadFailureMutex);
+    return g_uploadFailure;
 }
 
 long FinishDownloadSet(const QVector<int>& codes, bool apply, EnumExecuteMode mode, EnumCommandLevel level)

@@ -128,3 +128,46 @@ TEST_F(PlcRefusals, APortAnotherProgramHoldsIsNamedByEveryCommandThatMeetsIt)
     holder.kill();
     holder.waitForFinished();
 }
+
+// The controller has a download password, and this computer remembers none. PLC → 恢复缺省配置:
+// the stop question, the warning and the code are answered; the controller refuses the clear as
+// locked, the password is asked for as the download asks, and, cancelled, a box says that the
+// download password is needed and the controller is unchanged.
+TEST_F(PlcRefusals, AClearRefusedAsLockedSaysAPasswordIsNeeded)
+{
+    LinkToSim("NX40");
+    ASSERT_NO_FATAL_FAILURE(SmallProject());
+    ASSERT_TRUE(Download());
+    ASSERT_EQ(CCommunicater::SettingPassword(emCmdSetDownloadPsw, QString(), QStringLiteral("4711"), emExecuteBlock,
+                                             emCommandLevelNormal), 1);
+    g_ClearRememberedPasswords();
+    CShownPrompts shown;
+    CErrorCenter::Instance()->ClearAllMessage();
+    const QString operation = g_LoadString(63041);
+    bool asked = false;
+    const QStringList seen = Give(ID_PLC_RESTORE_DEFAULTS, Qt::Key(0), [&](QWidget& w, int) {
+        if (auto* validate = qobject_cast<CValidateDlg*>(&w)) {
+            QTest::keyClicks(validate->Entry(), validate->Model().Code());
+            QTest::keyClick(validate->Entry(), Qt::Key_Return);
+        } else if (QString::fromLatin1(w.metaObject()->className()) == QStringLiteral("CPassWordDlg")) {
+            asked = true;  // cancelled as Escape cancels it
+        }
+    });
+    EXPECT_TRUE(asked) << Said(seen);
+    const QString needed = g_DialogText(QStringLiteral("%1：PLC设有下载密码，需要先输入下载密码；PLC中的内容没有改变")).arg(operation);
+    EXPECT_TRUE(seen.contains(needed)) << Said(seen);
+    EXPECT_TRUE(frametest::CommPageTexts().contains(needed)) << frametest::CommPageTexts().join(u'\n').toStdString();
+}
+
+// A controller that holds no program; PLC → 运行: the box says that the controller holds no
+// program to run, not only that the command failed.
+TEST_F(PlcRefusals, ARunRefusedByAnEmptyControllerSaysWhy)
+{
+    LinkToSim("NX40");
+    ASSERT_NO_FATAL_FAILURE(SmallProject());
+    CShownPrompts shown;
+    CErrorCenter::Instance()->ClearAllMessage();
+    const QStringList seen = Give(ID_PLC_RUN, Qt::Key(0));
+    const QString why = g_DialogText(QStringLiteral("%1：PLC中没有程序，没有可运行的内容；请先下载程序")).arg(g_LoadString(63033));
+    EXPECT_TRUE(seen.contains(why)) << Said(seen);
+}

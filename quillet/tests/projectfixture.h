@@ -288,7 +288,8 @@ struct SimProjectFixture : ProjectFixture {
         CResourceCenter* store = CResourceCenter::Instance();
         store->SetInt(QStringLiteral("PlcConnMode"), emInterfaceEthernet);
         store->SetInt(QStringLiteral("EPMIP"), 0x0100007F);
-        store->SetInt(QStringLiteral("EPMPORT"), listening.first().section(u':', -1).toInt());
+        // A restarted simulator listens at a port of its own: the last one it named.
+        store->SetInt(QStringLiteral("EPMPORT"), listening.last().section(u':', -1).toInt());
         frame->ApplyDisplayAndLinkSettings();
     }
     // The next upload's new project: the folder of that name in the test's folder.

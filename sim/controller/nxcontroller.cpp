@@ -783,6 +783,11 @@ bool CNxController::SaveState()
         return true;
     NxStoredState st;
     st.memory = m_store.memory;
+    if (m_solidProgram)
+        for (const int slot : {CNxFileStore::kSlotUCode, CNxFileStore::kSlotPOU, CNxFileStore::kSlotGVT}) {
+            st.memory.data[slot] = m_solidProgram->data[slot];
+            st.memory.has[slot] = m_solidProgram->has[slot];
+        }
     st.card = m_store.card;
     st.passwords = m_passwords.Keys();
     st.passwordFailures = m_passwords.Failures();

@@ -325,6 +325,9 @@ private:
     bool m_runSwitch = true;
     bool m_online = false;
     bool m_solidified = false;
+    // The program as it stood before the first online change since it was last solidified: what
+    // the controller keeps over a power cycle while the change is not solidified.
+    std::optional<CNxFileStore::Slots> m_solidProgram;
     bool m_uploadAllowed = true;
     bool m_upgradeMode = false;
     bool m_cardPresent = true;

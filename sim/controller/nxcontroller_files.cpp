@@ -56,7 +56,11 @@ std::uint16_t CNxController::Single(NxSession& s, int code, const PayloadReader&
         return kResOk;
     case emCmdEnterOnline: m_online = true; return kResOk;
     case emCmdLeaveOnline: m_online = false; return kResOk;
-    case emCmdSolidify: m_solidified = true; SaveState(); return kResOk;
+    case emCmdSolidify:
+        m_solidified = true;
+        m_solidProgram.reset();
+        SaveState();
+        return kResOk;
     case emCmdClearPlcError: ClearCurrentFaults(); return kResOk;
     case emCmdForbidUpload: m_uploadAllowed = false; MarkDirty(); return kResOk;
     case emCmdAllowUpload: m_uploadAllowed = true; MarkDirty(); return kResOk;
@@ -98,6 +102,8 @@ std::uint16_t CNxController::ClearFiles(NxSession& s, int code)
     else
         slotList = {kSlotUCode, kSlotSysBlock, kSlotDataBlock, kSlotPOU, kSlotGVT, kSlotDatBlock};
     m_store.Clear(slotList);
+    if (code == emCmdClearProgram || code == emCmdFormat)
+        m_solidProgram.reset();
     if (code == emCmdFormat) {
         m_passwords.Clear();
         m_forces.Clear();
@@ -224,6 +230,14 @@ std::uint16_t CNxController::TakeChecked(CNxDownloadCheck::Result& r)
 void CNxController::StoreDownloaded(int code, QByteArray data, std::shared_ptr<const tagSysBlockInfo> record)
 {
     const int slot = SlotOfCode(code);
+    // A program changed in online modification is kept over a power cycle only once it is
+    // solidified; until then the one it replaced is. A download outside it is kept as it comes.
+    if (slot == kSlotUCode || slot == kSlotPOU || slot == kSlotGVT) {
+        if (!m_online)
+            m_solidProgram.reset();
+        else if (!m_solidProgram)
+            m_solidProgram = m_store.memory;
+    }
     if (slot == kSlotSysBlock) {
         // The devices take the record read in the check: the file is not read a second time.
         m_sysBlockRecord = std::move(record);

@@ -1,0 +1,301 @@
+// What the window says about an upload and about the controller is what happened, in the shown
+// main window against nxsim as a process: an upload that would replace a project's programs with
+// none asks first, naming them, and Cancel leaves the folder as it was; an upload from a
+// controller without a program says that none came back; a full disk during an upload names the
+// disk and the file, not the controller; the compare after a data block's download names no
+// difference of the application program; a program changed in online modification and not
+// solidified is gone after the controller's power cycle.
+#include "editors/text/ilview.h"
+#include "editors/text/textctrl.h"
+#include "extlib/compiler/cmpsource.h"
+#include "extlib/gorlen/errorcenter.h"
+#include "extlib/tavrin/communicater.h"
+#include "mainframe/downloaddlg.h"
+#include "mainframe/progressdlg.h"
+#include "mainframe/tests/showndialog.h"
+#include "mainframe/uploaddlg.h"
+#include "platform/core/fileio.h"
+#include "platform/testing/fulldisk.h"
+#include "quillet/tests/shownmodals.h"
+#include "quillet/tests/windowfixture.h"
+#include "resources/quillet_ids.h"
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QRadioButton>
+#include <QDirIterator>
+#include <QMessageBox>
+#include <QStorageInfo>
+
+using namespace quillettest;
+
+namespace {
+
+struct UploadTruth : WindowFixture {
+    // A command given from the main window's menu, every window it brings up handed to drive,
+    // until its task ended; the texts of the boxes and the class names of the dialogs, in order.
+    QStringList Give(UINT command, const std::function<void(QWidget&, int)>& drive = {})
+    {
+        frame->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(frame));
+        return WhileShown(
+            [&] {
+                EXPECT_TRUE(frametest::ClickMenuCommand(frame->menuBar(), command));
+                EXPECT_TRUE(testutil::WaitFor([this] { return frame->m_nPendingTask == 0; }, 120000));
+            },
+            [&](QWidget& w, int n) {
+                // A transfer's progress runs to its end, as the user lets it.
+                if (qobject_cast<CProgressDlg*>(&w))
+                    w.setProperty("keep", true);
+                if (drive)
+                    drive(w, n);
+            });
+    }
+    // The part's box of a transfer dialog clicked as the user clicks it.
+    static void Click(QWidget& dlg, const char* part)
+    {
+        for (QCheckBox* box : dlg.findChildren<QCheckBox*>())
+            if (box->text() == g_DialogText(QString::fromUtf8(part))) {
+                // On its square: the box may stretch wider than its text.
+                QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+                return;
+            }
+        ADD_FAILURE() << "no box " << part;
+    }
+    // Every file under folder with its bytes.
+    static QMap<QString, QByteArray> Files(const QString& folder)
+    {
+        QMap<QString, QByteArray> out;
+        QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            out.insert(path, Bytes(path));
+        }
+        return out;
+    }
+    long lastUpload = 0;
+    QByteArray Stored(int uploadCode)
+    {
+        const QString path = dir.filePath(QStringLiteral("stored.bin"));
+        QFile::remove(path);
+        if ((lastUpload = CCommunicater::Upload(path, uploadCode, 0, emExecuteBlock, emCommandLevelNormal)) != 1)
+            return {};
+        return Bytes(path);
+    }
+    void ProjectWithPrograms()
+    {
+        ASSERT_TRUE(NewProjectIn(1));
+        Write(Record(emFileIL, emPOUMain), {"LD X0", "OUT Y0", "END"});
+        Write(Record(emFileIL, emPOUSubroutine), {"LD SM0", "MOV K7 D1", "SRET"});
+        Write(Record(emFileIL, emPOUInterrupt), {"LD M5", "OUT M6", "IRET"});
+        SetNumber(Record(emFileIL, emPOUInterrupt), 0);
+    }
+    static std::string Said(const QStringList& seen) { return seen.join(QStringLiteral("\n--\n")).toStdString(); }
+};
+
+}  // namespace
+
+// A project with a main program, a subroutine and an interrupt routine on the controller; PLC →
+// Upload into the same folder, 应用程序 unticked. Before the project is replaced a question names
+// its programs that go for nothing; Cancel leaves every file of the folder as it was, and the
+// project open. Answered OK, the upload's end on the compile page names them again and claims
+// no plain success.
+TEST_F(UploadTruth, AnUploadWithoutTheProgramOverAProjectWithProgramsAsksBeforeTheyGo)
+{
+    LinkToSim("NX40");
+    ASSERT_NO_FATAL_FAILURE(ProjectWithPrograms());
+    ASSERT_TRUE(Download());
+    QStringList programs;
+    for (const tagFileProp& f : app->GetProjCenter()->GetFileList())
+        if (f.nType == emFileIL && f.nKind != emPOUNone)
+            programs << f.strName;
+    ASSERT_EQ(programs.size(), 3);
+    const QString project = app->GetProjCenter()->GetProjectPath();
+    const QString folder = QFileInfo(project).absolutePath();
+    const QMap<QString, QByteArray> before = Files(folder);
+
+    CShownPrompts shown;
+    const QString question = g_DialogText(QStringLiteral("继续上载并替换该工程吗？"));
+    for (const bool go : {false, true}) {
+        SCOPED_TRACE(go ? "OK" : "Cancel");
+        UploadInto(QFileInfo(folder).fileName());
+        CErrorCenter::Instance()->ClearAllMessage();
+        QString asked;
+        const QStringList seen = Give(ID_PLC_UPLOAD, [&](QWidget& w, int) {
+            if (auto* dlg = qobject_cast<CUpLoadDlg*>(&w)) {
+                Click(*dlg, "应用程序");
+                EXPECT_TRUE(frametest::ClickButton(*dlg, g_DialogText(QStringLiteral("上载"))));
+            } else if (auto* box = qobject_cast<QMessageBox*>(&w); box && box->text().contains(question)) {
+                asked = box->text();
+                if (go)
+                    for (QAbstractButton* b : box->buttons())
+                        if (box->buttonRole(b) == QMessageBox::AcceptRole)
+                            b->click();
+            }
+        });
+        ASSERT_FALSE(asked.isEmpty()) << Said(seen);
+        for (const QString& name : programs) {
+            EXPECT_TRUE(asked.contains(name)) << name.toStdString() << " in " << asked.toStdString();
+        }
+        if (!go) {
+            EXPECT_EQ(Files(folder), before);
+            ASSERT_TRUE(app->IsProjectOpen());
+            EXPECT_EQ(app->GetProjCenter()->GetProjectPath(), project);
+            continue;
+        }
+        ASSERT_TRUE(app->IsProjectOpen()) << Said(seen) << PageTexts();
+        const std::string page = PageTexts();
+        for (const QString& name : programs) {
+            EXPECT_NE(page.find(name.toStdString()), std::string::npos) << page;
+        }
+        EXPECT_EQ(page.find(g_LoadString(64364).toStdString()), std::string::npos) << page;
+    }
+}
+
+// A fresh controller that holds no program; PLC → Upload with every part: the compile page says
+// that no program came back, and not that the data loaded successfully.
+TEST_F(UploadTruth, AnUploadFromAnEmptyControllerSaysNoProgramCameBack)
+{
+    LinkToSim("NX46");
+    UploadInto(QStringLiteral("Fresh"));
+    CShownPrompts shown;
+    const QStringList seen = Give(ID_PLC_UPLOAD, [&](QWidget& w, int) {
+        if (auto* dlg = qobject_cast<CUpLoadDlg*>(&w)) {
+            EXPECT_TRUE(frametest::ClickButton(*dlg, g_DialogText(QStringLiteral("上载"))));
+        }
+    });
+    ASSERT_TRUE(app->IsProjectOpen()) << Said(seen);
+    const std::string page = PageTexts();
+    EXPECT_NE(page.find(g_DialogText(QStringLiteral("应用程序：没有程序取回，PLC中没有程序")).toStdString()), std::string::npos) << page;
+    EXPECT_EQ(page.find(g_LoadString(64364).toStdString()), std::string::npos) << page;
+}
+
+// The disk of the new project fills up while the controller's files come: the box and the
+// communication page name this computer's disk and the file, not a refusal of the controller.
+// Tests run as root: the disk is a small file system of its own.
+TEST_F(UploadTruth, AFullDiskDuringAnUploadNamesTheDiskAndTheFile)
+{
+    testutil::CFullDisk disk{4096};
+    LinkToSim("NX40");
+    ASSERT_NO_FATAL_FAILURE(ProjectWithPrograms());
+    ASSERT_TRUE(Download());
+    prompts.property = [&](CProjPropertyModel& m) {
+        m.Init();
+        m.OnBrowse(disk.Path());
+        m.OnNameChanged(QStringLiteral("Full"));
+        CProjPropertyModel::Focus focus;
+        return m.OnOK(focus);
+    };
+    // The first block's answer waits until the disk is full.
+    ASSERT_TRUE(sim.CommandAndWait("fault hold-block 0"));
+    CShownPrompts shown;
+    CErrorCenter::Instance()->ClearAllMessage();
+    const QStringList seen = Give(ID_PLC_UPLOAD, [&](QWidget& w, int) {
+        if (auto* dlg = qobject_cast<CUpLoadDlg*>(&w)) {
+            EXPECT_TRUE(frametest::ClickButton(*dlg, g_DialogText(QStringLiteral("上载"))));
+        } else if (qobject_cast<CProgressDlg*>(&w)) {
+            w.setProperty("keep", true);
+            disk.Fill(0);
+            EXPECT_TRUE(sim.CommandAndWait("fault release"));
+        }
+    });
+    disk.Free();
+    const QString refused = g_FormatString(64928, {g_LoadString(63155)});
+    const QStringList boxes = seen.filter(g_LoadString(63122));
+    ASSERT_EQ(boxes.size(), 1) << Said(seen);
+    const QString where = QDir::toNativeSeparators(QStorageInfo(disk.Path()).rootPath());
+    EXPECT_TRUE(boxes[0].contains(where)) << where.toStdString() << " in " << boxes[0].toStdString();
+    EXPECT_TRUE(boxes[0].contains(QStringLiteral("PLCAPP.UCD"))) << boxes[0].toStdString();
+    EXPECT_FALSE(boxes[0].contains(refused)) << boxes[0].toStdString();
+    // The failure's line stays on the communication page after its box.
+    EXPECT_FALSE(frametest::CommPageTexts().filter(QStringLiteral("PLCAPP.UCD")).isEmpty())
+        << frametest::CommPageTexts().join(u'\n').toStdString();
+}
+
+// The data block's comment changed and only the data block downloaded (NX40 carries the block's
+// text with the program information): Program Compare names no difference of the application
+// program; what differs is named as the text carried for upload.
+TEST_F(UploadTruth, ADataBlockOnlyDownloadThenCompareNamesNoApplicationProgramDifference)
+{
+    LinkToSim("NX40");
+    ASSERT_NO_FATAL_FAILURE(ProjectWithPrograms());
+    const QString db = Record(emFileDB, emPOUNone).strPath;
+    ASSERT_TRUE(cmpsource::WriteDataBlock(db, {"D200 11, 12   // pumps"}));
+    ASSERT_TRUE(Download());
+    ASSERT_TRUE(cmpsource::WriteDataBlock(db, {"D200 11, 12   // two pumps"}));
+    {
+        // The download dialog with the data block alone.
+        CScopedModalRunner runner([](QDialog& d) {
+            if (auto* dl = qobject_cast<CDownLoadDlg*>(&d)) {
+                // A part alone goes only with uploads forbidden.
+                for (QRadioButton* r : dl->findChildren<QRadioButton*>())
+                    if (r->text() == g_DialogText(QStringLiteral("禁止")) && r->parentWidget() &&
+                        qobject_cast<QGroupBox*>(r->parentWidget())->title() == g_DialogText(QStringLiteral("是否允许上载")))
+                        r->click();
+                for (QCheckBox* box : dl->findChildren<QCheckBox*>())
+                    if (box->text() != g_DialogText(QStringLiteral("用户数据块")) && box->isChecked() && box->isEnabled())
+                        box->click();
+                dl->OnDownload();
+                return dl->result();
+            }
+            return d.exec();
+        });
+        ASSERT_TRUE(Run(ID_PLC_DOWNLOAD));
+        ASSERT_TRUE(runner.Dialogs().contains(QStringLiteral("CProgressDlg")))
+            << runner.Dialogs().join(u' ').toStdString() << ((*prompt)->Records().empty() ? "" : (*prompt)->Records().back().text.toStdString());
+    }
+    CShownPrompts shown;
+    const QStringList seen = Give(ID_PLC_COMPARE);
+    ASSERT_EQ(seen.size(), 1) << Said(seen);
+    const QString differ = seen[0].section(u'\n', 0, 0);
+    EXPECT_FALSE(differ.contains(g_DialogText(QStringLiteral("应用程序")))) << Said(seen);
+    EXPECT_FALSE(differ.contains(g_DialogText(QStringLiteral("用户数据块")))) << Said(seen);
+}
+
+// A program changed in online modification and downloaded; leaving, the solidify question is
+// answered No. nxsim restarted with its state file (a power cycle) holds the program it had
+// before the change; the same change solidified is kept.
+TEST_F(UploadTruth, AnOnlineChangeLeftUnsolidifiedIsGoneAfterARestart)
+{
+    const QStringList state = {QStringLiteral("--state"), dir.filePath(QStringLiteral("nx40.state"))};
+    LinkToSim("NX40", state);
+    ASSERT_TRUE(NewProjectIn(1));
+    const tagFileProp main = Record(emFileIL, emPOUMain);
+    Write(main, {"LD SM0", "MOV K5 D1", "END"});
+    for (const bool solidify : {false, true}) {
+        SCOPED_TRACE(solidify ? "solidified" : "not solidified");
+        ASSERT_TRUE(Download());
+        const QByteArray held = Stored(emCmdUploadUCode);
+        ASSERT_FALSE(held.isEmpty());
+        (*prompt)->Clear();
+        (*prompt)->Answer(IDYES);
+        ASSERT_TRUE(frame->Router().Route(ID_PLC_ONLINE_MODIFY));
+        ASSERT_TRUE(frame->IsOnlineModify());
+        auto* il = qobject_cast<CILView*>(Open(main.nID));
+        ASSERT_TRUE(il);
+        CGCMTextCtrl* ctrl = il->GetCtrl();
+        ctrl->SetSelection(0, 0);
+        ctrl->ReplaceSelection(solidify ? "LD SM0\nMOV K77 D3\n" : "LD SM0\nMOV K99 D2\n");
+        {
+            CScopedModalRunner runner([](QDialog& d) { return d.exec(); });
+            ASSERT_TRUE(Run(ID_PLC_DOWNLOAD));
+        }
+        const QByteArray changed = Stored(emCmdUploadUCode);
+        ASSERT_NE(changed, held);
+        // Leaving: the editor's window counts its text as not downloaded yet (Yes downloads it
+        // again, the same program), then the solidify question.
+        (*prompt)->Clear();
+        (*prompt)->Answer(IDYES);
+        (*prompt)->Answer(solidify ? IDYES : IDNO);
+        ASSERT_TRUE(frame->Router().Route(ID_PLC_ONLINE_MODIFY));
+        ASSERT_FALSE(frame->IsOnlineModify());
+        ASSERT_EQ((*prompt)->Ids().back(), 62858u);
+        ASSERT_EQ(Stored(emCmdUploadUCode), changed);
+        sim.Terminate();
+        ASSERT_GE(sim.WaitExit(60000), 0);
+        LinkToSim("NX40", state);
+        QByteArray after;
+        // The link finds the restarted controller at its new port.
+        ASSERT_TRUE(testutil::WaitFor([&] { return !(after = Stored(emCmdUploadUCode)).isEmpty(); }, 60000)) << lastUpload;
+        EXPECT_EQ(after, solidify ? changed : held);
+    }
+}
