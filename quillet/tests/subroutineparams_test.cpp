@@ -97,15 +97,20 @@ struct SubroutineParameters : WindowFixture {
         Settle();
         ASSERT_FALSE(grid->EditorWidget());
     }
-    // Where each text of the ladder window is drawn (the first place of a text drawn twice).
-    static std::map<QString, QPointF> Drawn(CLDView* view)
+    // The texts the ladder window draws, with their places and colours.
+    static QVector<testutil::CTextRecorder::Engine::Text> DrawnTexts(CLDView* view)
     {
         view->update();
         QCoreApplication::processEvents();
         testutil::CTextRecorder screen;
         view->render(&screen);
+        return screen.engine.items;
+    }
+    // Where each text of the ladder window is drawn (the first place of a text drawn twice).
+    static std::map<QString, QPointF> Drawn(CLDView* view)
+    {
         std::map<QString, QPointF> at;
-        for (const auto& item : screen.engine.items)
+        for (const auto& item : DrawnTexts(view))
             at.emplace(item.text, item.pos);
         return at;
     }
@@ -188,12 +193,8 @@ TEST_F(SubroutineParameters, TheBoxAndTheControllerFollowTheParametersByTheirNam
     {
         // Only inA's pin, its name and its value, is drawn in the fault's colour; the title, the
         // other pins and their values keep theirs.
-        view->update();
-        QCoreApplication::processEvents();
-        testutil::CTextRecorder screen;
-        view->render(&screen);
         std::map<QString, QColor> colour;
-        for (const auto& item : screen.engine.items)
+        for (const auto& item : DrawnTexts(view))
             colour.emplace(item.text, item.colour);
         for (const char* text : {"inA", "X5", "inB", "X6", "outQ", "Y3"})
             ASSERT_TRUE(colour.count(QString::fromLatin1(text))) << text << " is not drawn";
