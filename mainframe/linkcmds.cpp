@@ -5,7 +5,7 @@
 #include "extlib/tavrin/communicater.h"
 #include "mainframe/commreport.h"
 #include "config/link/linksetup.h"
-#include "mainframe/linksettings.h"
+#include "config/link/linkdialogservice.h"
 #include "mainframe/mainfrm.h"
 #include "platform/core/prompt.h"
 #include "platform/core/registry.h"

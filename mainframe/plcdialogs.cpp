@@ -15,12 +15,15 @@
 #include <QDateTime>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QThread>
@@ -63,8 +66,33 @@ public:
 
 protected:
     StepEnabled stepEnabled() const override { return isReadOnly() ? StepNone : (StepUpEnabled | StepDownEnabled); }
+    // A plain spin box puts its last value back when its text is emptied and the focus leaves it
+    // or Enter is pressed, so that "设置时间" would write the old value without a word. The
+    // emptied text stays, for the check to refuse naming the field.
+    void focusOutEvent(QFocusEvent* e) override
+    {
+        const QString typed = lineEdit()->text();
+        QSpinBox::focusOutEvent(e);
+        KeepUnfinished(typed);
+    }
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        const QString typed = lineEdit()->text();
+        QSpinBox::keyPressEvent(e);
+        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
+            KeepUnfinished(typed);
+    }
 
 private:
+    void KeepUnfinished(const QString& typed)
+    {
+        QString text = typed;
+        int pos = 0;
+        if (lineEdit()->text() != typed && validate(text, pos) == QValidator::Intermediate) {
+            const QSignalBlocker quiet(lineEdit());
+            lineEdit()->setText(typed);
+        }
+    }
     int m_low = 0;
     int m_high = 0;
 };
@@ -165,7 +193,6 @@ CSetGCMTimeDlg::CSetGCMTimeDlg(const tagGCMTime& time, QWidget* parent) : QDialo
     setObjectName(QStringLiteral("CSetGCMTimeDlg"));
     setWindowTitle(T("PLC时间"));
     m_model.SetTime(time);
-    static const char* const labels[] = {"年(Years)：", "月(Months)：", "日(Days)：", "时(Hours)：", "分(Minutes)：", "秒(Seconds)："};
     for (int i = 0; i < CGCMTimeModel::emFieldCount; ++i) {
         auto* s = new CClockSpin(i == CGCMTimeModel::emYear ? 4 : 2, this);
         s->setAlignment(Qt::AlignRight);
@@ -184,8 +211,8 @@ CSetGCMTimeDlg::CSetGCMTimeDlg(const tagGCMTime& time, QWidget* parent) : QDialo
     auto* time_ = new QGroupBox(T("时间设置"), this);
     auto* timeForm = new QFormLayout(time_);
     for (int i = 0; i < 3; ++i) {
-        dateForm->addRow(T(labels[i]), m_spins[i]);
-        timeForm->addRow(T(labels[i + 3]), m_spins[i + 3]);
+        dateForm->addRow(CGCMTimeModel::FieldLabel(CGCMTimeModel::Field(i)), m_spins[i]);
+        timeForm->addRow(CGCMTimeModel::FieldLabel(CGCMTimeModel::Field(i + 3)), m_spins[i + 3]);
     }
     auto* groups = new QHBoxLayout;
     groups->addWidget(time_);

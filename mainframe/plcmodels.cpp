@@ -168,6 +168,12 @@ void CGCMTimeModel::Range(Field f, int month, int year, int& low, int& high)
     high = f == emDay ? DaysInMonth(month, year) : highs[f];
 }
 
+QString CGCMTimeModel::FieldLabel(Field f)
+{
+    static const char* const labels[] = {"年(Years)：", "月(Months)：", "日(Days)：", "时(Hours)：", "分(Minutes)：", "秒(Seconds)："};
+    return f >= 0 && f < emFieldCount ? T(labels[f]) : QString();
+}
+
 bool CGCMTimeModel::TakeTexts(const std::array<QString, emFieldCount>& texts, Field& focus)
 {
     for (int i = 0; i < emFieldCount; ++i) {
@@ -175,8 +181,7 @@ bool CGCMTimeModel::TakeTexts(const std::array<QString, emFieldCount>& texts, Fi
         const int v = texts[i].trimmed().toInt(&ok);
         if (!ok) {
             focus = Field(i);
-            AfxMessageBox(T("请输入一个整数。"));
-            AfxMessageBox(63150);
+            AfxMessageBox(g_FieldMessage(FieldLabel(Field(i)), g_LoadString(63150)), MB_OK | MB_ICONEXCLAMATION, 63150);
             return false;
         }
         values[i] = v;

@@ -74,8 +74,10 @@ public:
     static bool IsLeapYear(int year);
     // The range a spin box offers.
     static void Range(Field f, int month, int year, int& low, int& high);
-    // Takes the six texts as typed; a text that is no integer shows the framework's integer
-    // message and 63150. Then the range checks in order. False with the field to focus.
+    // The field's label as the dialog shows it ("时(Hours)：").
+    static QString FieldLabel(Field f);
+    // Takes the six texts as typed; a text that is no integer (an emptied field too) is refused in
+    // one box naming the field (63150). False with the field to focus.
     bool TakeTexts(const std::array<QString, emFieldCount>& texts, Field& focus);
     bool Check(Field& focus) const;
     // "设置时间": checks, clock password, the set call and its report. True when the dialog closes.

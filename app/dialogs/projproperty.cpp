@@ -1,6 +1,7 @@
 #include "app/dialogs/projproperty.h"
 #include "app/project/projectplace.h"
 #include "app/project/fileproblem.h"
+#include "app/project/naming.h"
 #include "app/project/projcenter.h"
 #include "app/strovikapp.h"
 #include "extlib/gorlen/resourcecenter.h"
@@ -207,9 +208,10 @@ bool CProjPropertyModel::OnOK(Focus& focus)
         // A name is refused as typed, saying why: it names the project's folder and file.
         static const QString bad = QStringLiteral("*|\\:<>?/\"");
         QString why;
-        if (m_strName.size() > nMaxName) {
+        // Counted in the characters the user sees, as the program name is.
+        if (const int length = g_UserLength(m_strName); length > nMaxName) {
             AfxMessageBox(g_FormatString(IDS_NAME_TOO_LONG, {g_LoadString(IDS_FIELD_PROJECT_NAME), QString::number(nMaxName),
-                                                             QString::number(m_strName.size())}),
+                                                             QString::number(length)}),
                           MB_OK | MB_ICONEXCLAMATION, IDS_NAME_TOO_LONG);
             focus = emFocusName;
             return false;

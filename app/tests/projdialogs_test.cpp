@@ -170,7 +170,8 @@ TEST(ProjectPropertyDialog, NameAndFolderRules)
 }
 
 // A name of 3000 characters pasted into the shown dialog stays as pasted, and OK says it is too
-// long rather than cutting it.
+// long rather than cutting it, counting the characters the user sees as the program name does (a
+// character beyond the first plane is one, not two).
 TEST(ProjectPropertyDialog, APastedNameTooLongIsRefusedAsPasted)
 {
     LoadStrings();
@@ -184,7 +185,9 @@ TEST(ProjectPropertyDialog, APastedNameTooLongIsRefusedAsPasted)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
     auto* name = dlg.findChild<QLineEdit*>("1052");
     ASSERT_TRUE(name);
-    const QString pasted = QString(1500, u'测') + QString(1500, u'x');
+    QString pasted = QString(1500, u'测') + QString(1269, u'x');
+    for (int i = 0; i < 231; ++i)
+        pasted += QString::fromUcs4(U"\U00020000");
     QGuiApplication::clipboard()->setText(pasted);
     name->setFocus();
     QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
@@ -193,6 +196,8 @@ TEST(ProjectPropertyDialog, APastedNameTooLongIsRefusedAsPasted)
     QTest::mouseClick(dlg.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
     EXPECT_TRUE(dlg.isVisible());
     EXPECT_EQ(prompt->Ids(), std::vector<UINT>{IDS_NAME_TOO_LONG});
+    ASSERT_FALSE(prompt->Records().empty());
+    EXPECT_EQ(prompt->Records()[0].text, g_FormatString(IDS_NAME_TOO_LONG, {g_LoadString(IDS_FIELD_PROJECT_NAME), "128", "3000"}));
     EXPECT_EQ(name->text(), pasted);
     CResourceCenter::Instance()->Clear();
     g_SetStringTables({}, {});

@@ -2,7 +2,7 @@
 // The environment's link settings service: the main frame runs the shared link settings dialog
 // through the application's service registry.
 #include "config/link/commsettingdlg.h"
-#include "mainframe/linksettings.h"
+#include "config/link/linkdialogservice.h"
 
 class CStrovikApp;
 

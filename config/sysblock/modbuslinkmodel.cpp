@@ -5,8 +5,11 @@
 #include "extlib/queryer/queryer.h"
 #include "platform/core/prompt.h"
 #include "platform/core/filefolders.h"
+#include "platform/core/stringlanguages.h"
 #include "platform/core/strings.h"
 #include "platform/widgets/flexgridmodel.h"
+#include "resources/quillet_ids.h"
+#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <cmath>
@@ -83,9 +86,21 @@ QString CModbusLinkModel::FunctionName(int code)
 
 int CModbusLinkModel::FunctionOfName(const QString& name)
 {
+    // The names of every language: a table exported in one is imported in the other.
+    const QString t = name.trimmed();
     for (const FunctionEntry& f : kFunctions)
-        if (g_LoadString(f.nameId) == name)
+        if (g_LoadStringEveryLanguage(f.nameId).contains(t))
             return f.code;
+    return -1;
+}
+
+int CModbusLinkModel::ModeOfName(const QString& name)
+{
+    const QString t = name.trimmed();
+    if (g_LoadStringEveryLanguage(kCyclic).contains(t))
+        return 0;
+    if (g_LoadStringEveryLanguage(kTriggered).contains(t))
+        return 1;
     return -1;
 }
 
@@ -186,7 +201,15 @@ void CModbusLinkModel::Refuse(int row, int col)
 
 void CModbusLinkModel::TellRange(int col, const QString& low, const QString& high) const
 {
-    AfxMessageBox(g_FieldMessage(m_grid->TextMatrix(0, col), g_FormatString(62745, {low, high})), kMsgFlags, 62745);
+    Say(g_FormatString(62745, {low, high}), 62745, col);
+}
+
+void CModbusLinkModel::Say(const QString& text, UINT id, int col) const
+{
+    if (m_held)
+        *m_held << text;
+    else
+        AfxMessageBox(col >= 0 ? g_FieldMessage(m_grid->TextMatrix(0, col), text) : text, kMsgFlags, id);
 }
 
 QString CModbusLinkModel::AddressText(int address) const
@@ -229,12 +252,10 @@ bool CModbusLinkModel::CheckTriggerElement(QString& text, QString& letters, int&
             number = int(n);
             return true;
         }
-        AfxMessageBox(
-            g_FormatString(62843, {text, QStringLiteral("M"), QString::number(m_ranges.mLo), QString::number(m_ranges.mHi)}),
-            kMsgFlags, 62843);
+        Say(g_FormatString(62843, {text, QStringLiteral("M"), QString::number(m_ranges.mLo), QString::number(m_ranges.mHi)}), 62843);
         return false;
     }
-    AfxMessageBox(g_FormatString(64217, {text, QStringLiteral("M")}), kMsgFlags, 64217);
+    Say(g_FormatString(64217, {text, QStringLiteral("M")}), 64217);
     return false;
 }
 
@@ -252,10 +273,10 @@ bool CModbusLinkModel::CheckBufferElement(QString& text, QString& letters, int& 
             number = int(n);
             return true;
         }
-        AfxMessageBox(g_FormatString(62843, {text, letters, QString::number(lo), QString::number(hi)}), kMsgFlags, 62843);
+        Say(g_FormatString(62843, {text, letters, QString::number(lo), QString::number(hi)}), 62843);
         return false;
     }
-    AfxMessageBox(g_FormatString(64218, {text, QStringLiteral("D"), QStringLiteral("R")}), kMsgFlags, 64218);
+    Say(g_FormatString(64218, {text, QStringLiteral("D"), QStringLiteral("R")}), 64218);
     return false;
 }
 
@@ -280,14 +301,27 @@ bool CModbusLinkModel::StoreCell(int row, int col, CMODLINKItem* rec)
             rec->wLength = std::uint16_t(int(d));
         return true;
     }
-    case emColMode: rec->nMode = text == g_LoadString(kCyclic) ? 0 : 1; return true;
+    case emColMode: {
+        // Only the two modes: any other text would be read as one of them without a word.
+        const int mode = ModeOfName(text);
+        if (mode < 0) {
+            Say(dlgtext::T("“%1”不是通讯方式，请选择%2或%3").arg(text, g_LoadString(kCyclic), g_LoadString(kTriggered)), 64222, col);
+            Refuse(row, col);
+            return false;
+        }
+        rec->nMode = std::uint8_t(mode);
+        m_grid->SetTextMatrix(row, col, g_LoadString(mode ? kTriggered : kCyclic));
+        return true;
+    }
     case emColFunction: {
         const int code = FunctionOfName(text);
         if (code < 0) {
+            Say(dlgtext::T("“%1”不是表中的功能").arg(text), 64216, col);
             Refuse(row, col);
             return false;
         }
         rec->nFunction = std::uint8_t(code);
+        m_grid->SetTextMatrix(row, col, FunctionName(code));
         return true;
     }
     case emColTrigger: {
@@ -338,8 +372,7 @@ void CModbusLinkModel::AfterCellEdit(int row, int col)
     CMODLINKItem* rec = row >= 1 ? m_work.GetAt(row - 1) : nullptr;
     if (!rec)
         return;  // a blank slot gets its record from the next whole-table check
-    const QString cyclic = g_LoadString(kCyclic);
-    const bool isCyclic = m_grid->TextMatrix(row, emColMode) == cyclic;
+    const bool isCyclic = ModeOfName(m_grid->TextMatrix(row, emColMode)) == 0;
     const bool noTrigger = m_grid->TextMatrix(row, emColTrigger).isEmpty();
     if (col == emColMode) {
         if (isCyclic && !noTrigger) {
@@ -557,7 +590,11 @@ bool CModbusLinkModel::ImportFrom(const QString& path)
 {
     CCsvDataManager csv;
     if (!csv.ReadFile(path)) {
-        AfxMessageBox(64385, kMsgFlags);
+        const QString reason = csv.Error() == CCsvDataManager::emOpenQuote
+                                   ? g_DialogText(QStringLiteral("第%1行开始的引号没有结束")).arg(csv.ErrorLine())
+                                   : g_DialogText(QStringLiteral("文件无法读取"));
+        AfxMessageBox(g_FormatString(IDS_TABLE_IMPORT_REFUSED, {QDir::toNativeSeparators(path), reason}), kMsgFlags,
+                      IDS_TABLE_IMPORT_REFUSED);
         return false;
     }
     const QVector<QStringList>& rows = csv.Rows();
@@ -566,6 +603,7 @@ bool CModbusLinkModel::ImportFrom(const QString& path)
         return false;
     }
     const Snapshot before = Save();
+    const QString file = QDir::toNativeSeparators(path);
     m_work.DeleteAll();
     m_grid->SetRows(1);
     if (rows.size() > 1) {
@@ -580,10 +618,16 @@ bool CModbusLinkModel::ImportFrom(const QString& path)
     }
     SetTitles();
     int row = 0, col = 0;
-    if (!CheckAllRows(row, col)) {
-        // The refused cell has said why; the table the dialog had stays.
+    // One box names the file, the line, the field and why; the table the dialog had stays.
+    QStringList held;
+    m_held = &held;
+    const bool taken = CheckAllRows(row, col);
+    m_held = nullptr;
+    if (!taken) {
         Restore(before);
-        AfxMessageBox(64385, kMsgFlags);
+        const QString why = g_FieldMessage(m_grid->TextMatrix(0, col), held.join(u'\n'));
+        const QString reason = g_DialogText(QStringLiteral("第%1行：%2")).arg(csv.LineOfRow(row)).arg(why);
+        AfxMessageBox(g_FormatString(IDS_TABLE_IMPORT_REFUSED, {file, reason}), kMsgFlags, IDS_TABLE_IMPORT_REFUSED);
         return false;
     }
     AfxMessageBox(64257, MB_OK | MB_ICONINFORMATION);

@@ -56,7 +56,10 @@ public:
 
     // The function names by code (empty for a code that has none) and their data-length limit.
     static QString FunctionName(int code);
-    static int FunctionOfName(const QString& name);  // -1 for a text that names no function
+    // A function's or a mode's name in any language of the program (a table exported in one is
+    // imported in the other); -1 for a text that names none.
+    static int FunctionOfName(const QString& name);
+    static int ModeOfName(const QString& name);  // 0 cyclic, 1 triggered
     static int LengthLimit(const QString& functionText);
 
     // Checks one cell's text and stores its value into rec; false (with the message shown, the
@@ -102,6 +105,9 @@ private:
     void Refuse(int row, int col);
     // Tells the range a cell takes, naming the cell's column.
     void TellRange(int col, const QString& low, const QString& high) const;
+    // A refusal's box (naming the column's field when col is given), or held for the import's one
+    // box, which names the field, while m_held is set.
+    void Say(const QString& text, UINT id, int col = -1) const;
     QString AddressText(int address) const;
     struct Snapshot;
     Snapshot Save() const;
@@ -112,4 +118,5 @@ private:
     int m_addrFormat;
     tagLinkRanges m_ranges;
     QString m_caption;
+    QStringList* m_held = nullptr;
 };

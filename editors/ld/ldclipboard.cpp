@@ -218,7 +218,12 @@ BOOL CLDClipboard::PastePayload(std::uint32_t R, std::uint32_t C, const QByteArr
     const bool aboveClosing = m_engine.IsClosingRung(R);
     if (aboveClosing && DropCopiedClosingRung(R, r1, r2, elems) && elems.empty())
         return FALSE;
-    const std::uint32_t d = std::uint32_t(r2 - r1);
+    // The rows the copy occupies: a function block copied by its first row takes its own rows
+    // below it as well, wherever the selection ended.
+    std::uint32_t d = std::uint32_t(r2 - r1);
+    for (const LDElemPtr& e : elems)
+        if (e->m_bFuncBlock && e->m_nHeight > 1)
+            d = std::max(d, e->m_nRow - std::uint32_t(r1) + std::uint32_t(e->m_nHeight) - 1);
     const std::uint32_t pushed = aboveClosing ? d + 1 : d > 0 ? d - std::min(d, m_engine.CountFreeRows(R + 1, C, d)) : 0;
     if (pushed > 0 && !m_engine.HasRoomBelow(pushed))
         return FALSE;
@@ -361,7 +366,10 @@ BOOL CLDClipboard::PastePayload(std::uint32_t R, std::uint32_t C, const QByteArr
     m_engine.EndWaitCursor();
     m_engine.RecordGroup(std::move(group));
     busy.Yield();
-    if (!notTaken.empty() && !DropUnconnected(R, R + d, pasted, notTaken)) {
+    // What goes with the refused elements is named once the paste stands: the user who answered
+    // Yes to go on sees no element of the copy vanish without a word.
+    QStringList wentAlong;
+    if (!notTaken.empty() && !DropUnconnected(R, R + d, pasted, notTaken, wentAlong)) {
         // Nothing the program took stays connected without what it refused: no paste.
         const int steps = m_engine.GetUndoManager().UndoCount() - before;
         m_engine.GetUndoManager().JoinLast(steps);
@@ -407,11 +415,14 @@ BOOL CLDClipboard::PastePayload(std::uint32_t R, std::uint32_t C, const QByteArr
         below <= m_engine.GetRowExtent() && (m_engine.IsClosingRung(below) || !m_engine.RowHasElem(below)))
         lastCell = tagCoordinate(below, C);
     m_engine.SetCursorCell(lastCell, TRUE);
+    if (!wentAlong.isEmpty())
+        AfxMessageBox(dlgtext::T("以下元件只与未能粘贴的元件相连，也没有粘贴：\n%1").arg(wentAlong.join(QLatin1Char('\n'))),
+                      MB_OK | MB_ICONINFORMATION);
     return TRUE;
 }
 
 bool CLDClipboard::DropUnconnected(std::uint32_t firstRow, std::uint32_t lastRow, const std::vector<LDElemPtr>& pasted,
-                                   const std::vector<LDElemPtr>& notTaken)
+                                   const std::vector<LDElemPtr>& notTaken, QStringList& dropped)
 {
     // The rows of the networks the paste wrote into, with the function blocks reaching them.
     const std::uint32_t look = CLDEditEngine::kBlockLookBack;
@@ -432,9 +443,11 @@ bool CLDClipboard::DropUnconnected(std::uint32_t firstRow, std::uint32_t lastRow
         if (c->m_nType == CLDElement::emVLine)
             continue;
         const LDElemPtr e = m_engine.GetElem(c->m_nRow, c->m_nCol);
-        if (e && e->m_nType == c->m_nType && asCopied.Carries(*e) && !asTaken.Carries(*e))
+        if (e && e->m_nType == c->m_nType && asCopied.Carries(*e) && !asTaken.Carries(*e)) {
             drop->AddElem(e);
-        else
+            if (e->m_nType != CLDElement::emHLine)
+                dropped << e->GetWholeInstruction();
+        } else
             ++kept;
     }
     for (const LDElemPtr& c : notTaken)

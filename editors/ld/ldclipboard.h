@@ -6,6 +6,7 @@
 #include "platform/core/wintypes.h"
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -53,9 +54,10 @@ private:
     // After a paste into rows firstRow..lastRow in which the program did not take every copied
     // element: takes off again what the copy had connected and is unconnected without what was
     // not taken (the wire to a refused output, what a refused contact fed), and the pasted
-    // vertical lines left with a loose end. False when nothing pasted remains.
+    // vertical lines left with a loose end. False when nothing pasted remains. dropped gets the
+    // instructions of the elements taken off (wires left out).
     bool DropUnconnected(std::uint32_t firstRow, std::uint32_t lastRow, const std::vector<std::shared_ptr<CLDElement>>& pasted,
-                         const std::vector<std::shared_ptr<CLDElement>>& notTaken);
+                         const std::vector<std::shared_ptr<CLDElement>>& notTaken, QStringList& dropped);
     // Something meets the left edge of the cell other than a vertical line.
     bool PointIsMet(std::uint32_t row, std::uint32_t col) const;
 

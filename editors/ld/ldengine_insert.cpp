@@ -569,6 +569,7 @@ bool CLDEditEngine::FollowCallParameters()
         if (!g_SplitCall(whole, instruction, callee, operands) || !parameters(callee, kinds, params)) {
             if (!e->m_strCallFault.isEmpty()) {
                 e->m_strCallFault.clear();
+                e->m_arrCallFaultPins.clear();
                 e->m_bRedraw = 1;
                 changed = true;
             }
@@ -576,8 +577,17 @@ bool CLDEditEngine::FollowCallParameters()
         }
         const tagCallBinding b = g_BindCall(operands, e->m_bFuncBlock ? e->m_arrFbPinNames : QStringList(), params);
         const QString fault = b.Fits() ? QString() : CallFault(whole, g_CalleeName(callee), b);
-        if (fault != e->m_strCallFault) {
+        // Only the pins whose parameter went are marked, when that is all that is wrong.
+        QStringList faultPins;
+        if (!b.Fits() && b.byName && b.unfed.isEmpty())
+            for (const QString& p : b.goneTo)
+                if (!p.isEmpty())
+                    faultPins << p;
+        if (faultPins.size() != b.gone.size())
+            faultPins.clear();
+        if (fault != e->m_strCallFault || faultPins != e->m_arrCallFaultPins) {
             e->m_strCallFault = fault;
+            e->m_arrCallFaultPins = faultPins;
             e->m_bRedraw = 1;
             changed = true;
         }

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr unsigned kInt = 0x02 | 0x04, kReal = 0x20;
+constexpr unsigned kVerifiedInt = 0x02 | 0x04, kVerifiedReal = 0x20;
 
 class CILVerifier : public ICompileExecuter {
 public:
@@ -72,13 +72,13 @@ public:
             }
             r.m_lstSymbol << v;
             r.m_lstOperand << v;
-            r.m_lstDataType << std::uint16_t(iv || !dv ? kInt : kReal);
+            r.m_lstDataType << std::uint16_t(iv || !dv ? kVerifiedInt : kVerifiedReal);
             r.m_arrOperandClass << std::uint16_t(1);
         }
         if (number + words16 - 1 > range.second)
             return Fail(r, QStringLiteral("E2111"), addr, int(words16));
         r.m_lstOperand.prepend(addr);
-        r.m_lstDataType.prepend(std::uint16_t(kInt));
+        r.m_lstDataType.prepend(std::uint16_t(kVerifiedInt));
         r.m_arrOperandClass.prepend(std::uint16_t(0));
         r.m_strInstruction = addr;
         r.m_nClass = 3;

@@ -116,6 +116,20 @@ const CEdsLibrary::File* CEdsLibrary::FindIdentity(const tagEdsIdentity& id) con
     return nullptr;
 }
 
+const CEdsLibrary::File* CEdsLibrary::FindOwn(const QString& name, const tagEdsIdentity& id) const
+{
+    const File* f = FindName(name);
+    const auto sameDevice = [&id](const File& file) {
+        return file.info.id.dwVendorId == id.dwVendorId && file.info.id.dwProductCode == id.dwProductCode;
+    };
+    if (!f || !id.IsKnown() || f->nError != eds::ok || !f->info.id.IsKnown() || sameDevice(*f))
+        return f;
+    for (const File& a : m_all)
+        if (a.nError == eds::ok && a.info.id == id && a.strName.compare(name, Qt::CaseInsensitive) == 0)
+            return &a;
+    return nullptr;
+}
+
 std::vector<const CEdsLibrary::File*> CEdsLibrary::HiddenBy(const QString& name, const tagEdsIdentity& id) const
 {
     std::vector<const File*> out;
@@ -124,6 +138,12 @@ std::vector<const CEdsLibrary::File*> CEdsLibrary::HiddenBy(const QString& name,
                                (f.nError == eds::ok && id.IsKnown() && f.info.id == id)))
             out.push_back(&f);
     return out;
+}
+
+QString CEdsLibrary::ResolveOwn(const QString& name, const tagEdsIdentity& id) const
+{
+    const File* f = FindOwn(name, id);
+    return f ? g_ResolveInside(f->strFolder, f->strName) : QString();
 }
 
 QString CEdsLibrary::Resolve(const QString& name) const

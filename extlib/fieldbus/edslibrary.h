@@ -51,6 +51,13 @@ public:
     const File* FindName(const QString& name) const;
     // The first readable file of that identity; an unknown identity (0/0/0) matches nothing.
     const File* FindIdentity(const tagEdsIdentity& id) const;
+    // The file a slave made from the file `name` of the device `id` keeps: FindName's, unless that
+    // describes another device (vendor or product differ), as when a user's file of that name hides
+    // the one the slave was made from; then the file of that name and identity, hidden or not.
+    // Null when there is none.
+    const File* FindOwn(const QString& name, const tagEdsIdentity& id) const;
+    // The path of FindOwn, empty when there is none.
+    QString ResolveOwn(const QString& name, const tagEdsIdentity& id) const;
     // The path of FindName, empty when there is none.
     QString Resolve(const QString& name) const;
 

@@ -136,6 +136,10 @@ public:
     // words of the interface (the editor sets it). The box is drawn in the colour of a fault.
     // Not stored: the editor finds it again when it reads the ladder.
     QString m_strCallFault;
+    // The pins of such a call whose parameter the subroutine no longer has: they alone are drawn
+    // in the colour of the fault. Empty when the fault is the box's as a whole (a parameter
+    // nothing goes to, operands bound by place).
+    QStringList m_arrCallFaultPins;
 
     // The complete IL text: mnemonic and operands separated by blanks.
     QString GetWholeInstruction() const;

@@ -268,8 +268,9 @@ void CLDElement::Draw(const tagLDDrawContext& ctx, int x, int y) const
         const int rows = m_bFuncBlock ? std::max(1, m_nHeight) : 1;
         const QRectF box(x + inset, yw - half, width - 2 * inset, (rows - 1) * c.H + 2 * half);
         wire(x, box.left(), powerIn);
-        // A call that no longer fits its subroutine: the box and its names in the fault's colour.
-        if (!m_strCallFault.isEmpty()) {
+        // A call that no longer fits its subroutine: the box and its names in the fault's colour,
+        // or only the pins whose parameter went when that is the fault.
+        if (!m_strCallFault.isEmpty() && m_arrCallFaultPins.isEmpty()) {
             pen.setColor(ctx.style->fault);
             dc.setPen(pen);
         }
@@ -310,6 +311,14 @@ void CLDElement::Draw(const tagLDDrawContext& ctx, int x, int y) const
                 const qreal py = yw + row * c.H;
                 const QString pinName = m_arrFbPinNames.value(i);
                 const QString value = words.value(i + 1 + skip);
+                const bool faultPin = !m_strCallFault.isEmpty() && m_arrCallFaultPins.contains(pinName);
+                dc.save();
+                if (faultPin) {
+                    QPen red = dc.pen();
+                    red.setColor(ctx.style->fault);
+                    dc.setPen(red);
+                }
+                const QColor valueColour = faultPin ? ctx.style->fault : ctx.style->text;
                 // The pin's name at the box edge, its operand beside it towards the middle.
                 const qreal half = box.width() / 2 - 3;
                 const qreal nameWidth = std::min(QFontMetricsF(dc.font()).horizontalAdvance(pinName) + c.G / 2.0, half / 2);
@@ -318,7 +327,7 @@ void CLDElement::Draw(const tagLDDrawContext& ctx, int x, int y) const
                         Wire(dc, x, box.left(), py);
                     Text(dc, QRectF(box.left() + 3, py - c.G / 2.0, nameWidth, c.G), pinName, Qt::AlignLeft | Qt::AlignVCenter);
                     dc.save();
-                    dc.setPen(ctx.style->text);
+                    dc.setPen(valueColour);
                     Text(dc, QRectF(box.left() + 3 + nameWidth, py - c.G / 2.0, half - nameWidth, c.G), value,
                          Qt::AlignLeft | Qt::AlignVCenter);
                     dc.restore();
@@ -326,10 +335,11 @@ void CLDElement::Draw(const tagLDDrawContext& ctx, int x, int y) const
                     Wire(dc, box.right(), x + width, py);
                     Text(dc, QRectF(box.right() - 3 - nameWidth, py - c.G / 2.0, nameWidth, c.G), pinName, Qt::AlignRight | Qt::AlignVCenter);
                     dc.save();
-                    dc.setPen(ctx.style->text);
+                    dc.setPen(valueColour);
                     Text(dc, QRectF(box.center().x(), py - c.G / 2.0, half - nameWidth, c.G), value, Qt::AlignRight | Qt::AlignVCenter);
                     dc.restore();
                 }
+                dc.restore();
             }
         }
         // While monitoring the values take the room of the comment under a box.

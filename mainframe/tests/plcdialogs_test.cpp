@@ -180,8 +180,9 @@ TEST(PlcClockRules, ChecksInOrderWithTheirFields)
     EXPECT_FALSE(m.TakeTexts({QStringLiteral("2024"), QStringLiteral("1"), QString(), QStringLiteral("0"),
                               QStringLiteral("0"), QStringLiteral("0")}, focus));
     EXPECT_EQ(focus, F::emDay);
-    ASSERT_EQ(prompt->Records().size(), 2u);
-    EXPECT_EQ(prompt->Records()[1].id, 63150u);
+    ASSERT_EQ(prompt->Records().size(), 1u);
+    EXPECT_EQ(prompt->Records()[0].id, 63150u);
+    EXPECT_EQ(prompt->Records()[0].text, g_FieldMessage(CGCMTimeModel::FieldLabel(F::emDay), g_LoadString(63150)));
     int low = 0, high = 0;
     CGCMTimeModel::Range(F::emDay, 2, 2024, low, high);
     EXPECT_EQ(high, 29);

@@ -173,6 +173,48 @@ TEST_F(PlcFixture, ClockTypedAndSetReachesTheControllerAndIsReportedInWords)
         EXPECT_FALSE(l.contains(QStringLiteral("%s"))) << l.toStdString();
 }
 
+// PLC > PLC时钟 on the shown dialog: each field emptied with Ctrl+A and BackSpace, then 设置时间
+// clicked or Enter pressed: one box names the emptied field, the field keeps the focus and stays
+// empty, and the controller's clock is not written.
+TEST_F(PlcFixture, AnEmptiedClockFieldIsRefusedNamingItAndNothingIsWritten)
+{
+    ClearReports();
+    const bool shown = RunShownDialog<CSetGCMTimeDlg>([&] { ASSERT_TRUE(ClickMenuCommand(frame->menuBar(), 32890)); },
+                                                      [&](CSetGCMTimeDlg& dlg) {
+        QAbstractButton* set = ButtonByText(dlg, QStringLiteral("设置时间"));
+        ASSERT_TRUE(set);
+        for (int i = 0; i < CGCMTimeModel::emFieldCount; ++i) {
+            for (bool byEnter : {false, true}) {
+                const auto field = CGCMTimeModel::Field(i);
+                SCOPED_TRACE(CGCMTimeModel::FieldLabel(field).toStdString() + (byEnter ? " Enter" : " click"));
+                QSpinBox* spin = dlg.Spin(field);
+                const int before = spin->value();
+                QTest::mouseClick(spin->findChild<QLineEdit*>(), Qt::LeftButton);
+                QTest::keyClick(spin, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClick(spin, Qt::Key_Backspace);
+                ASSERT_TRUE(spin->cleanText().isEmpty());
+                (*prompt)->Clear();
+                if (byEnter)
+                    QTest::keyClick(spin, Qt::Key_Return);
+                else
+                    QTest::mouseClick(set, Qt::LeftButton);
+                ASSERT_EQ((*prompt)->Records().size(), 1u);
+                EXPECT_EQ((*prompt)->Records()[0].id, 63150u);
+                EXPECT_TRUE((*prompt)->Records()[0].text.startsWith(g_FieldMessage(CGCMTimeModel::FieldLabel(field), {})))
+                    << (*prompt)->Records()[0].text.toStdString();
+                EXPECT_TRUE(dlg.isVisible());
+                EXPECT_TRUE(spin->hasFocus());
+                EXPECT_TRUE(spin->cleanText().isEmpty()) << spin->cleanText().toStdString();
+                spin->setValue(before);
+                spin->findChild<QLineEdit*>()->setText(QString::number(before));
+            }
+        }
+        QTest::mouseClick(ButtonByText(dlg, QStringLiteral("关闭窗口")), Qt::LeftButton);
+    });
+    ASSERT_TRUE(shown);
+    EXPECT_FALSE(Keys().contains(QStringLiteral("W2001"))) << Keys().join(u' ').toStdString();
+}
+
 // The inverter information is offered in the PLC menu; it reads the inverter through the
 // controller and shows its groups.
 TEST_F(PlcFixture, InverterInformationFromThePlcMenu)

@@ -11,7 +11,7 @@
 #include "extlib/gorlen/sysblockports.h"
 #include "config/link/linksetup.h"
 #include "extlib/tavrin/communicater.h"
-#include "mainframe/linksettings.h"
+#include "config/link/linkdialogservice.h"
 #include "mainframe/qellaunch.h"
 #include "platform/testing/testpaths.h"
 #include "platform/widgets/modalrunner.h"

@@ -1,5 +1,7 @@
 #include "platform/core/strings.h"
 #include "platform/core/countstring.h"
+#include "platform/core/stringlanguages.h"
+#include <QDir>
 #include <QFile>
 #include <QMutex>
 #include <QRegularExpression>
@@ -13,6 +15,11 @@ struct Tables {
     CStringTable fallback;
     QHash<QString, QString> dialogTexts;
     int language = 2052;
+    // The deliverables of the applied tables, and their tables in every language, read when a
+    // text of another language is first asked for.
+    QStringList deliverables;
+    QHash<int, CStringTable> languages;
+    bool languagesRead = false;
 };
 
 // Calls fn(key, escaped text) for every "key<TAB>text" line; comments, blank and keyless lines
@@ -134,6 +141,9 @@ void g_SetStringLanguage(const QStringList& deliverables, int language, int fall
     t.fallback = std::move(fallback);
     t.dialogTexts = std::move(dialogTexts);
     t.language = language;
+    t.deliverables = deliverables;
+    t.languages.clear();
+    t.languagesRead = false;
 }
 
 void g_SetStringTables(const CStringTable& primary, const CStringTable& fallback, int language)
@@ -143,6 +153,9 @@ void g_SetStringTables(const CStringTable& primary, const CStringTable& fallback
     t.primary = primary;
     t.fallback = fallback;
     t.dialogTexts.clear();  // tables installed directly carry no dialog translations
+    t.deliverables.clear();
+    t.languages.clear();
+    t.languagesRead = false;
     if (language)
         t.language = language;
 }
@@ -161,6 +174,31 @@ QString g_LoadString(UINT id)
     if (t.primary.Contains(id))
         return t.primary.Get(id);
     return t.fallback.Get(id);
+}
+
+QStringList g_LoadStringEveryLanguage(UINT id)
+{
+    auto& t = Current();
+    QMutexLocker lock(&t.mutex);
+    if (!t.languagesRead) {
+        t.languagesRead = true;
+        for (const QString& folder : QDir(QStringLiteral(":/lang")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            bool ok = false;
+            const int language = folder.toInt(&ok);
+            if (ok && !t.deliverables.isEmpty())
+                t.languages.insert(language, LoadResourceTable(t.deliverables, language));
+        }
+    }
+    QStringList out;
+    const auto add = [&out](const CStringTable& table, UINT id) {
+        if (table.Contains(id) && !out.contains(table.Get(id)))
+            out << table.Get(id);
+    };
+    add(t.primary, id);
+    add(t.fallback, id);
+    for (auto it = t.languages.cbegin(); it != t.languages.cend(); ++it)
+        add(it.value(), id);
+    return out;
 }
 
 QString g_DialogText(const QString& source)

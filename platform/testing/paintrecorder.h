@@ -1,7 +1,9 @@
 #pragma once
 // A paint device for tests of printed pages: it records the texts a painter draws, where they
 // are drawn, and leaves out texts outside the clip. 850 x 1100 units at 100 dpi.
+#include <QColor>
 #include <QPaintDevice>
+#include <QPen>
 #include <QPaintEngine>
 #include <QPainterPath>
 #include <QStringList>
@@ -17,7 +19,9 @@ public:
         struct Text {
             QPointF pos;  // the baseline's start (paint without a transform)
             QString text;
+            QColor colour;  // the pen's
         };
+        QColor pen;
         QStringList texts;
         QVector<Text> items;
         bool begin(QPaintDevice*) override { return true; }
@@ -25,6 +29,8 @@ public:
         QRectF clip;
         void updateState(const QPaintEngineState& state) override
         {
+            if (state.state() & QPaintEngine::DirtyPen)
+                pen = state.pen().color();
             if (state.state() & QPaintEngine::DirtyClipRegion)
                 clip = state.clipRegion().boundingRect();
             if (state.state() & QPaintEngine::DirtyClipPath)
@@ -40,7 +46,7 @@ public:
             if (!clip.isNull() && !clip.adjusted(-0.5, -0.5, 0.5, 0.5).contains(p))
                 return;
             texts << item.text();
-            items.push_back({p, item.text()});
+            items.push_back({p, item.text(), pen});
         }
         void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
         Type type() const override { return QPaintEngine::User; }

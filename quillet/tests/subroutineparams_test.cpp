@@ -7,9 +7,11 @@
 // A parameter named as an instruction (marked red in its pane) still takes the value the call
 // passes, and the compile names the name in the subroutine.
 #include "editors/ld/lddoc.h"
+#include "editors/ld/ldgrid.h"
 #include "editors/ld/ldview.h"
 #include "extlib/gorlen/ldelement.h"
 #include "platform/testing/paintrecorder.h"
+#include "platform/widgets/modalrunner.h"
 #include "quillet/tests/queuedinput.h"
 #include "quillet/tests/windowfixture.h"
 #include "tables/lvtgrid.h"
@@ -95,15 +97,20 @@ struct SubroutineParameters : WindowFixture {
         Settle();
         ASSERT_FALSE(grid->EditorWidget());
     }
-    // Where each text of the ladder window is drawn (the first place of a text drawn twice).
-    static std::map<QString, QPointF> Drawn(CLDView* view)
+    // The texts the ladder window draws, with their places and colours.
+    static QVector<testutil::CTextRecorder::Engine::Text> DrawnTexts(CLDView* view)
     {
         view->update();
         QCoreApplication::processEvents();
         testutil::CTextRecorder screen;
         view->render(&screen);
+        return screen.engine.items;
+    }
+    // Where each text of the ladder window is drawn (the first place of a text drawn twice).
+    static std::map<QString, QPointF> Drawn(CLDView* view)
+    {
         std::map<QString, QPointF> at;
-        for (const auto& item : screen.engine.items)
+        for (const auto& item : DrawnTexts(view))
             at.emplace(item.text, item.pos);
         return at;
     }
@@ -183,6 +190,24 @@ TEST_F(SubroutineParameters, TheBoxAndTheControllerFollowTheParametersByTheirNam
     EXPECT_EQ(box->GetWholeInstruction(), QStringLiteral("CALL SBR_1 X6 X5 Y3")) << "nothing the user passed is dropped";
     EXPECT_TRUE(box->m_strCallFault.contains(QLatin1String("X5")) && box->m_strCallFault.contains(QLatin1String("inA")))
         << box->m_strCallFault.toStdString();
+    {
+        // Only inA's pin, its name and its value, is drawn in the fault's colour; the title, the
+        // other pins and their values keep theirs.
+        std::map<QString, QColor> colour;
+        for (const auto& item : DrawnTexts(view))
+            colour.emplace(item.text, item.colour);
+        for (const char* text : {"inA", "X5", "inB", "X6", "outQ", "Y3"})
+            ASSERT_TRUE(colour.count(QString::fromLatin1(text))) << text << " is not drawn";
+        EXPECT_EQ(colour.at("inA"), colour.at("X5"));
+        EXPECT_NE(colour.at("inA"), colour.at("inB"));
+        EXPECT_NE(colour.at("X5"), colour.at("X6"));
+        EXPECT_EQ(colour.at("Y3"), colour.at("X6"));
+        for (const auto& [text, c] : colour) {
+            if (text.startsWith(QLatin1String("CALL"))) {
+                EXPECT_EQ(c, colour.at("outQ")) << text.toStdString();
+            }
+        }
+    }
     // (SBR_1's own use of #inA is refused in SBR_1 as well.)
     ASSERT_TRUE(Run(ID_PLC_COMPILE_ALL));
     EXPECT_TRUE(ErrorCodes().contains(QStringLiteral("E2151"))) << PageTexts();
@@ -224,4 +249,80 @@ TEST_F(SubroutineParameters, AParameterNamedAsAnInstructionKeepsItsValueAndIsNam
             EXPECT_EQ(m.strFilePath, sub.strPath);
         }
     }
+}
+
+// A rung of "LD SM0" and a call whose box takes two rows, chosen by a click in the margin of its
+// first row only, Ctrl+C, then Ctrl+V twice on END: each paste takes the rows the box stands on,
+// so the second copy goes in below the first, wires into none of its pins and nothing is refused;
+// every contact stands on its box's row and F7 compiles the program.
+TEST_F(SubroutineParameters, ACallBoxCopiedByItsFirstRowIsPastedWithTheRowsItTakes)
+{
+    const auto boolean = [](const char* name, int io) { return tagCmpLocal{QString::fromLatin1(name), io, ucode::emVarBool, {}}; };
+    Write(sub, {"LD #inA", "ANI #inB", "OUT #outQ", "SRET"}, {boolean("inA", 0), boolean("inB", 0), boolean("outQ", 1)});
+    Write(main, {"LD SM0", "CALL SBR_1 X5 X6 Y3", "END"});
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    CLDView* view = OpenFocused<CLDView>(main);
+    ASSERT_TRUE(view);
+    const auto elements = [view] {
+        std::vector<std::pair<std::uint32_t, QString>> out;
+        for (const auto& [key, e] : view->GetLDDoc()->GetLDData()->m_mapElems)
+            if (e->m_nType != CLDElement::emHLine && e->m_nType != CLDElement::emVLine)
+                out.emplace_back(e->m_nRow, e->GetWholeInstruction());
+        return out;
+    };
+    const auto describe = [&] {
+        QStringList out;
+        for (const auto& [row, text] : elements())
+            out << QStringLiteral("%1 %2").arg(row).arg(text);
+        return out.join(u'\n').toStdString();
+    };
+    LDElemPtr box = CallBox(view);
+    ASSERT_TRUE(box);
+    ASSERT_EQ(box->m_nHeight, 2) << describe();
+    const CLDEditEngine& engine = view->GetLDDoc()->GetEngine();
+    const auto endRow = [&] {
+        for (const auto& [row, text] : elements())
+            if (text == QLatin1String("END"))
+                return row;
+        return ~0u;
+    };
+    ASSERT_GT(CLDGrid(engine).Margin(), 0);
+    std::int64_t x = CLDGrid(engine).Margin() / 2, y = engine.GetRowTop(0) + CLDGrid::CellHeight() / 2;
+    view->LogicalToDevice(x, y);
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(int(x), int(y)));
+    const auto offered = [&](UINT id) {
+        return testutil::WaitFor([&] {
+            QAction* a = frame->Actions()->Action(id);
+            frame->Actions()->Update(a);
+            return a->isEnabled();
+        }, 10000);
+    };
+    ASSERT_TRUE(offered(ID_EDIT_COPY));
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    const std::uint32_t end = endRow();
+    QTest::mouseClick(view, Qt::LeftButton, {}, CellPoint(view, end, 0));
+    CScopedModalRunner runner;
+    (*prompt)->Clear();
+    for (int paste = 0; paste < 2; ++paste) {
+        ASSERT_TRUE(offered(ID_EDIT_PASTE));
+        ASSERT_EQ(view->GetCursorModel().GetCursor().nRow, endRow()) << "paste " << paste << " on END\n" << describe();
+        QTest::keyClick(view, Qt::Key_V, Qt::ControlModifier);
+    }
+    EXPECT_TRUE(runner.Dialogs().isEmpty()) << runner.Dialogs().join(u' ').toStdString() << "\n" << describe();
+    EXPECT_TRUE((*prompt)->Records().empty()) << ((*prompt)->Records().empty() ? std::string() : (*prompt)->Records().front().text.toStdString());
+    std::vector<std::uint32_t> contacts, calls;
+    for (const auto& [row, text] : elements()) {
+        if (text == QLatin1String("LD SM0"))
+            contacts.push_back(row);
+        else if (text.startsWith(QLatin1String("CALL ")))
+            calls.push_back(row);
+    }
+    // Each copy takes the box's two rows, one below the other, and END follows them.
+    EXPECT_EQ(contacts, (std::vector<std::uint32_t>{0, end, end + 2})) << describe();
+    EXPECT_EQ(calls, contacts) << describe();
+    EXPECT_EQ(endRow(), end + 4) << describe();
+
+    ASSERT_TRUE(Run(ID_PLC_COMPILE_ALL)) << PageTexts();
+    EXPECT_TRUE(ErrorCodes().isEmpty()) << PageTexts();
 }

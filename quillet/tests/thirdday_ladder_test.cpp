@@ -14,6 +14,8 @@
 #include "platform/widgets/commandactions.h"
 #include "platform/widgets/modalrunner.h"
 #include "platform/widgets/qtprompt.h"
+#include "mainframe/tests/showndialog.h"
+#include "app/panes/smallcontrols.h"
 #include "quillet/tests/keyinput.h"
 #include "quillet/tests/projectfixture.h"
 #include "quillet/tests/queuedinput.h"
@@ -274,6 +276,61 @@ TEST_F(ThirdDay, APasteIntoASubroutineRefusesEndAndACallOfItself)
         compiled |= m.strText == g_FormatString(62740, {app->GetProjectFileName()});
     }
     EXPECT_TRUE(compiled) << PageTexts();
+}
+
+// Two rungs of an NX60 program, "X1 … Y1" and "X2 CAM K0 M10", selected with the mouse and
+// Shift+arrows, Ctrl+C, and Ctrl+V on END of an NX20 program, which has no CAM: the question names
+// the CAM, 是 goes on; the first rung is pasted, and X2, which led only to the CAM, is named in one
+// box as not pasted with it rather than dropped without a word.
+TEST_F(ThirdDay, APasteNamesWhatGoesWithARefusedElement)
+{
+    ASSERT_TRUE(NewProjectIn(0, QStringLiteral("NX60")));
+    Write(Record(emFileLD, emPOUMain), {"LD X1", "OUT Y1", "LD X2", "CAM K0 M10", "END"});
+    CLDView* view = OpenFocused<CLDView>(Record(emFileLD, emPOUMain));
+    ASSERT_TRUE(view);
+    ASSERT_EQ(Elements(view).filter(QStringLiteral("CAM")).size(), 1)
+        << Elements(view).join(u'\n').toStdString();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    const auto offered = [&](UINT id) { return testutil::WaitFor([&] { return Action(id)->isEnabled(); }, 10000); };
+    QTest::mouseClick(view, Qt::LeftButton, {}, CellPoint(view, 0, 0));
+    QTest::keyClick(view, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(view, Qt::Key_End, Qt::ShiftModifier);
+    ASSERT_TRUE(offered(ID_EDIT_COPY));
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+
+    ASSERT_TRUE(NewProjectIn(0, QStringLiteral("NX20")));
+    view = OpenFocused<CLDView>(Record(emFileLD, emPOUMain));
+    ASSERT_TRUE(view);
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    std::uint32_t end = 0;
+    for (const auto& [key, e] : view->GetLDDoc()->GetLDData()->m_mapElems)
+        if (e->GetWholeInstruction() == QLatin1String("END"))
+            end = e->m_nRow;
+    QTest::mouseClick(view, Qt::LeftButton, {}, CellPoint(view, end, 0));
+    ASSERT_TRUE(offered(ID_EDIT_PASTE));
+    (*prompt)->Clear();
+    QString asked;
+    const bool shown = frametest::RunShownDialog<CQueryDlg>([&] { QTest::keyClick(view, Qt::Key_V, Qt::ControlModifier); }, [&](CQueryDlg& d) {
+        if (auto* label = d.findChild<QLabel*>())
+            asked = label->text();
+        for (QPushButton* b : d.findChildren<QPushButton*>())
+            if (b->text() == QStringLiteral("是(&Y)"))
+                QTest::mouseClick(b, Qt::LeftButton);
+    });
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(asked.contains(QStringLiteral("CAM"))) << asked.toStdString();
+    const QStringList elements = Elements(view);
+    EXPECT_TRUE(elements.filter(QStringLiteral("LD X1")).size() == 1 && elements.filter(QStringLiteral("OUT Y1")).size() == 1)
+        << elements.join(u'\n').toStdString();
+    EXPECT_TRUE(elements.filter(QStringLiteral("CAM")).isEmpty()) << elements.join(u'\n').toStdString();
+    QStringList told;
+    for (const auto& r : (*prompt)->Records())
+        told << r.text;
+    ASSERT_EQ(told.size(), 1) << told.join(u'\n').toStdString();
+    EXPECT_TRUE(told[0].contains(QStringLiteral("LD X2"))) << told[0].toStdString();
+    EXPECT_EQ(elements.filter(QStringLiteral("LD X2")).isEmpty(), true) << elements.join(u'\n').toStdString();
 }
 
 // CALL SBR_1 typed in SBR_1 itself, on the closing rung and behind a contact on a rung of its own:

@@ -273,6 +273,10 @@ bool CSequenceModel::PrepareTriggerDialog()
 
 QString CSequenceModel::TriggerValueText() const
 {
+    // A value with a fraction shows as typed: the format of an integer channel would show 100.5
+    // as 100, and OK on the dialog would then store 100.
+    if (std::isfinite(m_trigger.value) && std::trunc(m_trigger.value) != m_trigger.value)
+        return QString::number(m_trigger.value, 'g', 15);
     const int type = m_trigger.channel < m_channels.size() ? m_channels[m_trigger.channel].nDataType : emGCMDataInt;
     return type == emGCMDataBool ? g_IntText(m_trigger.value) : g_FormatSampleValue(m_trigger.value, type);
 }

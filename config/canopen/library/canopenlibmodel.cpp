@@ -106,12 +106,21 @@ bool CCanopenLibModel::Import(const QString& source)
     }
     // A file installed with the program that the import would hide is named before anything
     // changes: from then on the library and the slaves made from it take the imported file.
-    QStringList hidden;
-    for (const CEdsLibrary::File* f : m_library.HiddenBy(name, id))
-        hidden << QDir::toNativeSeparators(f->Path());
+    // A shipped file of the same name that describes another device stays the file of the slaves
+    // made from it: they keep their device.
+    QStringList hidden, otherDevice;
+    for (const CEdsLibrary::File* f : m_library.HiddenBy(name, id)) {
+        const bool other = f->nError == eds::ok && f->info.id.IsKnown() && id.IsKnown() &&
+                           (f->info.id.dwVendorId != id.dwVendorId || f->info.id.dwProductCode != id.dwProductCode);
+        (other ? otherDevice : hidden) << QDir::toNativeSeparators(f->Path());
+    }
     if (!hidden.isEmpty() &&
         !m_host.Ask(g_FormatText(dlgtext::T("%s 与随软件安装的 %s 同名或描述同一设备。导入后设备库以导入的文件代替它，由它添加的从站也改用导入的文件。要导入吗？"),
                                  {name, hidden.join(QStringLiteral("、"))})))
+        return false;
+    if (hidden.isEmpty() && !otherDevice.isEmpty() &&
+        !m_host.Ask(g_FormatText(dlgtext::T("%s 与随软件安装的 %s 同名，但描述另一设备。导入后设备库以导入的文件代替它；由它添加的从站仍使用原来的文件，设备不变。要导入吗？"),
+                                 {name, otherDevice.join(QStringLiteral("、"))})))
         return false;
     if (!sameName.isEmpty() || !duplicate.isEmpty()) {
         for (const QString& old : {sameName, duplicate}) {

@@ -32,7 +32,11 @@ bool CCanopenNetModel::Load(const CanopenData& stored, const QString& modelName)
 
 QString CCanopenNetModel::EdsPath(const tagCanSlave& slave) const
 {
-    return slave.strEdsFile.isEmpty() ? QString() : m_library.Resolve(slave.strEdsFile);
+    if (slave.strEdsFile.isEmpty())
+        return {};
+    // A file imported under the slave's file name that describes another device does not take
+    // the slave: it keeps the file of its own identity, as the older sheet and EtherCAT do.
+    return m_library.ResolveOwn(slave.strEdsFile, {slave.dwVendorId, slave.dwProductCode, slave.dwRevision});
 }
 
 bool CCanopenNetModel::RebindSlaveEds()

@@ -18,6 +18,7 @@
 #include <QScrollArea>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -404,4 +405,51 @@ TEST_F(CanopenViews, AConfirmedSheetEndsTheCopyAndChangesNothingItLeftAlone)
         EXPECT_FALSE(w.doc.IsModified());
         EXPECT_FALSE(w.doc.Model().IsModified());
     }
+}
+
+// Node 2 made from the installed servo.eds; a user's servo.eds of another device ("Other Maker",
+// "Other Drive X") imported through the library's menu: the question says the slaves made from the
+// installed file keep it; the node still reads J6 Servo, and its sheet confirmed with OK keeps the
+// maker and product of its own device, not the imported file's.
+TEST_F(CanopenViews, AFileOfAnotherDeviceImportedUnderASlavesFileNameLeavesTheSlaveItsOwn)
+{
+    quillet_InitStringResources();
+    g_SetStringLanguage(QStringLiteral("quillet"), 2052);
+    QTemporaryDir user, outside;
+    Window w(1, {user.path(), Folder()});
+    w.splitter.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.splitter));
+    ASSERT_EQ(w.doc.Model().Data().m_slaves.size(), 1u);
+    const tagCanSlave before = w.doc.Model().Data().m_slaves[0];
+    ASSERT_EQ(before.strDeviceName, QStringLiteral("J6 Servo"));
+    const QString path = outside.filePath(QStringLiteral("servo.eds"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(Eds("Other Maker", "Other Drive X", 0x99, "J6"));
+    }
+    prompt->Clear();
+    prompt->AnswerFile(path);
+    prompt->Answer(IDOK);
+    const QStringList said = ChooseInMenu(w.devices->Tree(), w.devices->Tree()->topLevelItem(0), ID_CANOPEN_IMPORT_EDS);
+    ASSERT_EQ(said.size(), 1) << said.join(u'\n').toStdString();
+    EXPECT_TRUE(said[0].contains(QStringLiteral("另一设备"))) << said[0].toStdString();
+    ASSERT_TRUE(QFile::exists(user.filePath(QStringLiteral("servo.eds"))));
+    const auto slave = [&] { return w.doc.Model().Data().m_slaves.at(0); };
+    EXPECT_EQ(slave().strDeviceName, QStringLiteral("J6 Servo"));
+    EXPECT_EQ(QFileInfo(w.doc.Model().EdsPath(slave())).canonicalFilePath(), QFileInfo(Folder() + QStringLiteral("/servo.eds")).canonicalFilePath());
+
+    QWidget* canvas = w.network->findChild<QScrollArea*>(QStringLiteral("CanopenNetwork"))->widget();
+    const std::vector<QPoint> centres = w.network->Layout().centres;
+    ASSERT_EQ(centres.size(), 2u);
+    CScopedModalRunner runner([](QDialog& d) {
+        if (auto* sheet = qobject_cast<CPageSheet*>(&d))
+            sheet->PressButton(IDOK);
+        return d.result();
+    });
+    QTest::mouseDClick(canvas, Qt::LeftButton, {}, centres[1]);
+    EXPECT_EQ(runner.Dialogs(), QStringList{"CCanopenSlaveDlg"});
+    EXPECT_EQ(slave().strVendorName, before.strVendorName);
+    EXPECT_EQ(slave().dwProductCode, before.dwProductCode);
+    EXPECT_EQ(slave().strDeviceName, QStringLiteral("J6 Servo"));
 }

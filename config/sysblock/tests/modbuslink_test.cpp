@@ -115,7 +115,7 @@ TEST_F(LinkTable, EveryCellIsCheckedWithItsMessage)
         {M::emColBuffer, "M5", 64218, nullptr},
         {M::emColBuffer, "D8000", 62843, nullptr},
         {M::emColBuffer, "R32768", 62843, nullptr},  // beyond what the field can hold
-        {M::emColFunction, "读寄存器", 0, nullptr},  // no such name: refused without a message
+        {M::emColFunction, "读寄存器", 64216, nullptr},  // no such name: refused naming the field
     };
     for (const Case& c : cases) {
         auto m = Make(table);
@@ -355,20 +355,26 @@ TEST_F(LinkTable, DamagedFilesAreRefusedWhole)
     QByteArray many = header;
     for (int i = 0; i < 129; ++i)
         many += good;
+    // One box names the file, and for a refused value its line, its field and why.
     struct Case {
         const char* what;
         QString path;
         std::vector<UINT> messages;
+        const char* said;
     };
     const Case cases[] = {
-        {"not UTF-8", write("bytes.csv", header + "0,\xff\xfe,\r\n"), {64385}},
-        {"missing file", dir.filePath(QStringLiteral("none.csv")), {64385}},
+        {"not UTF-8", write("bytes.csv", header + "0,\xff\xfe,\r\n"), {65120}, "bytes.csv"},
+        {"missing file", dir.filePath(QStringLiteral("none.csv")), {65120}, "none.csv"},
         {"a station out of range",
          write("station.csv", header + good + "1,300,循环,读寄存器(03),,16#0010,4,D10,\r\n"),
-         {62745, 64385}},
-        {"an unknown function", write("function.csv", header + good + "1,2,循环,读全部,,16#0010,4,D10,\r\n"), {64385}},
-        {"a buffer of another kind", write("buffer.csv", header + "0,2,循环,读寄存器(03),,16#0010,4,X10,\r\n"), {64218, 64385}},
-        {"129 rows", write("many.csv", many), {64241}},
+         {65120}, "第3行：从站站号：请输入一个取值范围在【1～255】之间的数"},
+        {"an unknown function", write("function.csv", header + good + "1,2,循环,读全部,,16#0010,4,D10,\r\n"), {65120},
+         "第3行：功能：“读全部”不是表中的功能"},
+        {"an unknown mode", write("mode.csv", header + good + "1,2,每秒,读寄存器(03),,16#0010,4,D10,\r\n"), {65120},
+         "第3行：通讯方式：“每秒”不是通讯方式"},
+        {"a buffer of another kind", write("buffer.csv", header + "0,2,循环,读寄存器(03),,16#0010,4,X10,\r\n"), {65120},
+         "第2行：主站缓冲区地址"},
+        {"129 rows", write("many.csv", many), {64241}, ""},
     };
     for (const Case& c : cases) {
         auto m = Make(table);
@@ -377,6 +383,10 @@ TEST_F(LinkTable, DamagedFilesAreRefusedWhole)
         prompt->Clear();
         EXPECT_FALSE(m->ImportFrom(c.path)) << c.what;
         EXPECT_EQ(prompt->Ids(), c.messages) << c.what;
+        if (!prompt->Records().empty()) {
+            const QString text = prompt->Records().front().text;
+            EXPECT_TRUE(text.contains(QString::fromUtf8(c.said))) << c.what << ": " << text.toStdString();
+        }
         EXPECT_EQ(m->GetAddrFormat(), M::emHex);
         EXPECT_EQ(g->Rows(), 4) << c.what;
         EXPECT_EQ(Cell(1, M::emColComment), QStringLiteral("typed, not yet stored")) << c.what;

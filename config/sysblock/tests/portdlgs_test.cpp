@@ -23,6 +23,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QResource>
+#include <QTemporaryDir>
+#include <QFile>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -330,3 +332,67 @@ TEST_P(PortScreens, EveryDialog)
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, PortScreens, ::testing::Values(2052, 1033));
+
+// The link table shown in Chinese, 导入 clicked and a file chosen that the English program wrote:
+// its modes and functions are taken, shown in Chinese, and OK gives the table the file describes.
+// A file with a function neither language names is refused in one box that names the file, the
+// line and the field; the table stays.
+TEST_F(PortDialogs, ALinkTableWrittenInEnglishIsImportedInChinese)
+{
+    const QString bundle = g_TestBinPath(QStringLiteral("languages.rcc"));
+    ASSERT_TRUE(QResource::registerResource(bundle));
+    g_SetStringLanguage(QStringLiteral("quillet"), 2052);
+    QTemporaryDir dir;
+    const auto write = [&](const char* name, const QByteArray& rows) {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("No.,Slave Station,Mode,Function,Trigger,Slave Register Address(H), Data Length , Master Buffer Address,Comment\r\n" + rows);
+        return path;
+    };
+    const QString english = write("english.csv", "0,2,Cyclic,Read Registers(03),,16#0010,4,D10,\r\n"
+                                                 "1,3,Triggered,Write Coils(15),M5,16#0020,16,D20,valves\r\n");
+    const QString unknown = write("unknown.csv", "0,2,Cyclic,Read Registers(03),,16#0010,4,D10,\r\n"
+                                                 "1,3,Cyclic,Read Everything,,16#0020,16,D20,\r\n");
+    CModLinkArray table;
+    table.Add(LinkItem(1, 3, 0x0000, 10, 100));
+    CModbusLinkDlg links(table, 0, tagLinkRanges{}, CModbusLinkModel::PortCaption(1));
+    links.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&links));
+    CFlexGridModel& g = links.Grid()->Grid();
+
+    prompt->AnswerFile(unknown);
+    QTest::mouseClick(links.CommandButton(CModbusLinkDlg::emImport), Qt::LeftButton);
+    QStringList said;
+    for (const auto& r : prompt->Records())
+        if (!r.isFile)
+            said << r.text;
+    ASSERT_EQ(said.size(), 1) << said.join(u'\n').toStdString();
+    const QString refusal = said.front();
+    for (const QString& part : {QDir::toNativeSeparators(unknown), QStringLiteral("第3行"), QStringLiteral("功能：“Read Everything”")})
+        EXPECT_TRUE(refusal.contains(part)) << refusal.toStdString();
+    EXPECT_EQ(g.Rows(), 2);
+    EXPECT_EQ(g.TextMatrix(1, CModbusLinkModel::emColFunction), QStringLiteral("读寄存器(03)"));
+
+    prompt->Clear();
+    prompt->AnswerFile(english);
+    QTest::mouseClick(links.CommandButton(CModbusLinkDlg::emImport), Qt::LeftButton);
+    said.clear();
+    for (const auto& r : prompt->Records())
+        if (!r.isFile)
+            said << r.text;
+    EXPECT_EQ(said, QStringList{g_LoadString(64257)});
+    ASSERT_EQ(g.Rows(), 3);
+    EXPECT_EQ(g.TextMatrix(2, CModbusLinkModel::emColMode), QStringLiteral("触发"));
+    EXPECT_EQ(g.TextMatrix(2, CModbusLinkModel::emColFunction), QStringLiteral("写线圈(15)"));
+    QTest::mouseClick(links.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    EXPECT_EQ(links.result(), int(QDialog::Accepted));
+    const CModLinkArray& taken = links.Model().Table();
+    ASSERT_EQ(taken.GetSize(), 2);
+    EXPECT_EQ(taken.GetAt(0)->nMode, 0);
+    EXPECT_EQ(taken.GetAt(0)->nFunction, 3);
+    EXPECT_EQ(taken.GetAt(1)->nMode, 1);
+    EXPECT_EQ(taken.GetAt(1)->wTrigger, 5);
+    EXPECT_EQ(taken.GetAt(1)->nFunction, 15);
+    QResource::unregisterResource(bundle);
+}

@@ -74,6 +74,20 @@ TEST_F(SequenceFixture, RecordsAreTimedByTheGrantedPeriodAndTheTriggerGatesThem)
     EXPECT_GE(model->TimeAxis()->GetMax(), 32.5);
 }
 
+// A trigger value typed with a fraction on an integer channel shows as typed when the trigger
+// dialog opens again, so that its OK stores it again rather than the whole number an integer's
+// format shows; whole values show in the channel's format.
+TEST_F(SequenceFixture, ATriggerValueIsShownAgainAsTyped)
+{
+    Add("D0", emGCMDataInt);
+    for (const auto& [typed, shown] : {std::pair{"100.5", "100.5"}, {"100", "100"}, {"-7.25", "-7.25"}}) {
+        model->SetTrigger(1, 0, 0, QString::fromLatin1(typed));
+        EXPECT_EQ(model->TriggerValueText(), QString::fromLatin1(shown)) << typed;
+        model->SetTrigger(1, 0, 0, model->TriggerValueText());
+        EXPECT_EQ(model->m_trigger.value, QString::fromLatin1(typed).toDouble()) << typed;
+    }
+}
+
 TEST_F(SequenceFixture, ARerunContinuesASecondLaterAsASeparatePieceOfTheCurve)
 {
     Add("D0", emGCMDataInt);
