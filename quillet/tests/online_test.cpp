@@ -380,12 +380,10 @@ TEST_F(OnlineEdit, TheDataBlockSaysItIsChangedOfflineOnly)
     auto* db = qobject_cast<CGCMTextCtrl*>(QApplication::focusWidget());
     ASSERT_TRUE(db);
     const QString before = db->GetText();
+    P().Clear();
     QTest::keyClick(db, Qt::Key_5);
     EXPECT_EQ(db->GetText(), before);
-    QString shown;
-    for (QWidget* top : QApplication::topLevelWidgets())
-        if (auto* panel = top->findChild<QWidget*>(QStringLiteral("notice-%1").arg(IDS_READONLY_KEY_NOTICE)); panel && panel->isVisible())
-            for (const QLabel* label : panel->findChildren<QLabel*>())
-                shown += label->text();
-    EXPECT_EQ(shown, g_DialogText(QStringLiteral("在线修改中不能修改数据块：数据块只能离线修改，请先退出在线修改")));
+    ASSERT_EQ(P().Records().size(), 1u) << "the notice";
+    EXPECT_EQ(P().Records()[0].id, UINT(IDS_READONLY_KEY_NOTICE));
+    EXPECT_EQ(P().Records()[0].text, g_DialogText(QStringLiteral("在线修改中不能修改数据块：数据块只能离线修改，请先退出在线修改")));
 }
