@@ -55,6 +55,12 @@ public:
     // IProgramPositioner::PlaceCursor) for documents the editors' positioner does not know;
     // FALSE when the document has no such place.
     virtual BOOL PlaceCursor(int /*a*/, int /*b*/, int /*c*/, int /*d*/) { return FALSE; }
+    // The document this one is a part of (a chart's inner ladder: the chart); null for a document
+    // of its own. Commands about the program (compile, locate) act on the owner.
+    virtual CMDIDocBase* GetPartOwner() const { return nullptr; }
+    // Brings the document to the front with its cursor on the element whose part the given
+    // document is; FALSE when it is none of its parts.
+    virtual BOOL ShowPartOwner(const CDocument* /*part*/) { return FALSE; }
 
     // The document's parts open in windows of their own (a chart's inner ladders), by the keys
     // OpenPart opens them with, so that the document read anew opens them again.

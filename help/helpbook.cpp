@@ -2,7 +2,10 @@
 
 #include "platform/core/fileio.h"
 
+#include <algorithm>
+
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -66,15 +69,70 @@ QList<int> CHelpBook::Match(const QString& prefix) const
     return out;
 }
 
-QList<int> CHelpBook::MatchNearest(const QString& word) const
+const QList<CHelpBook::tagPageText>& CHelpBook::PageTexts() const
 {
-    QString p = word.trimmed();
-    QList<int> rows = Match(p);
-    while (rows.isEmpty() && !p.isEmpty()) {
-        p.chop(1);
-        rows = Match(p);
+    if (m_pagesRead)
+        return m_pages;
+    m_pagesRead = true;
+    static const QRegularExpression title(QStringLiteral("<title>(.*?)</title>"), QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression head(QStringLiteral("<head>.*?</head>|<style>.*?</style>|<script>.*?</script>"),
+                                         QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    const auto plain = [](QString t) {
+        t.replace(tag, QStringLiteral(" "));
+        t.replace(QLatin1String("&lt;"), QLatin1String("<")).replace(QLatin1String("&gt;"), QLatin1String(">"));
+        t.replace(QLatin1String("&quot;"), QLatin1String("\"")).replace(QLatin1String("&nbsp;"), QLatin1String(" "));
+        t.replace(QLatin1String("&amp;"), QLatin1String("&"));
+        return t.replace(blanks, QStringLiteral(" ")).trimmed();
+    };
+    const QDir folder(m_folder);
+    QDirIterator it(m_folder, {QStringLiteral("*.html")}, QDir::Files, QDirIterator::Subdirectories);
+    QStringList files;
+    while (it.hasNext() && files.size() < nMaxPages)
+        files << folder.relativeFilePath(it.next());
+    // Topics first, then the instruction and dialog pages, each in name order.
+    std::sort(files.begin(), files.end(), [](const QString& a, const QString& b) {
+        const bool topA = !a.contains(u'/'), topB = !b.contains(u'/');
+        return topA != topB ? topA : a < b;
+    });
+    for (const QString& file : files) {
+        // The contents and the index list every topic: they are not topics of a word.
+        if (file == QLatin1String("index.html") || file == QLatin1String("keywords.html"))
+            continue;
+        QByteArray bytes;
+        if (!g_ReadWholeFile(m_folder + u'/' + file, bytes, nMaxPageBytes))
+            continue;
+        const QString html = QString::fromUtf8(bytes);
+        const QRegularExpressionMatch t = title.match(html);
+        QString body = html;
+        body.replace(head, QStringLiteral(" "));
+        m_pages.push_back({file, t.hasMatch() ? plain(t.captured(1)) : file, plain(body)});
     }
-    return rows;
+    return m_pages;
+}
+
+QList<CHelpBook::tagHit> CHelpBook::Search(const QString& word) const
+{
+    QList<tagHit> hits;
+    QStringList listed;
+    for (int i : Match(word)) {
+        hits.push_back({i, m_keywords[i].page, {}});
+        listed << QDir::cleanPath(m_keywords[i].page);
+    }
+    const QString w = word.trimmed();
+    if (w.isEmpty())
+        return hits;
+    QList<tagHit> inText;
+    for (const tagPageText& p : PageTexts()) {
+        if (listed.contains(p.page))
+            continue;
+        if (p.title.contains(w, Qt::CaseInsensitive))
+            hits.push_back({-1, p.page, p.title});
+        else if (p.text.contains(w, Qt::CaseInsensitive))
+            inText.push_back({-1, p.page, p.title});
+    }
+    return hits + inText;
 }
 
 QString g_HelpFolder(const QString& programFolder, bool chinese)

@@ -25,14 +25,36 @@ public:
     const QList<tagHelpKeyword>& Keywords() const { return m_keywords; }
     // The listed keywords whose text starts with the prefix (case ignored), in index order.
     QList<int> Match(const QString& prefix) const;
-    // The words nearest to a word the index may not have: the matches of its longest prefix that has
-    // any (every listed keyword for an empty word).
-    QList<int> MatchNearest(const QString& word) const;
+    // One topic a search finds: a listed keyword (keyword >= 0) or a page whose text holds the word.
+    struct tagHit {
+        int keyword = -1;
+        QString page;   // relative to the folder
+        QString title;  // the page's title (a page found by its text)
+    };
+    // The topics of a word (case ignored): the keywords that start with it, then the pages whose
+    // title, then whose text, holds it, each page once. Every listed keyword for an empty word;
+    // nothing for a word neither the index nor any page has.
+    QList<tagHit> Search(const QString& word) const;
+
+    // Largest page the search reads, and the most pages it reads: the help's own pages are far
+    // smaller and fewer.
+    static constexpr qint64 nMaxPageBytes = 1024 * 1024;
+    static constexpr int nMaxPages = 4000;
 
 private:
+    struct tagPageText {
+        QString page;
+        QString title;
+        QString text;  // without markup
+    };
+    // The pages' texts, read at the first search.
+    const QList<tagPageText>& PageTexts() const;
+
     QString m_folder;
     QList<tagHelpKeyword> m_keywords;
     bool m_loaded = false;
+    mutable QList<tagPageText> m_pages;
+    mutable bool m_pagesRead = false;
 };
 
 // The help folder of the interface language beside the program: help/2052 or help/1033.

@@ -151,23 +151,29 @@ void CHelpWindow::OpenPage(const QString& path)
 void CHelpWindow::FillIndex(const QString& prefix)
 {
     m_list->clear();
-    // A word the index does not have shows the words nearest to it.
-    const QList<int> rows = m_book.MatchNearest(prefix);
-    for (int i : rows) {
-        const tagHelpKeyword& k = m_book.Keywords()[i];
-        auto* item = new QListWidgetItem(k.keyword + QStringLiteral("  ") + k.caption, m_list);
-        item->setData(Qt::UserRole, i);
+    const QList<CHelpBook::tagHit> hits = m_book.Search(prefix);
+    for (const CHelpBook::tagHit& hit : hits) {
+        QString text = hit.title;
+        if (hit.keyword >= 0) {
+            const tagHelpKeyword& k = m_book.Keywords()[hit.keyword];
+            text = k.keyword + QStringLiteral("  ") + k.caption;
+        }
+        auto* item = new QListWidgetItem(text, m_list);
+        item->setData(Qt::UserRole, hit.page);
     }
-    if (m_list->count())
+    if (hits.isEmpty() && m_book.IsLoaded()) {
+        // A word no topic has is said so, not answered with the topics of a shorter word.
+        auto* item = new QListWidgetItem(g_DialogText(QStringLiteral("帮助中没有含“%1”的主题")).arg(prefix.trimmed()), m_list);
+        item->setFlags(Qt::NoItemFlags);
+    }
+    if (!hits.isEmpty())
         m_list->setCurrentRow(0);
 }
 
 void CHelpWindow::OpenSelected()
 {
     const QListWidgetItem* item = m_list->currentItem();
-    if (!item)
-        return;
-    const int i = item->data(Qt::UserRole).toInt();
-    if (i >= 0 && i < m_book.Keywords().size())
-        OpenPage(m_book.Folder() + QLatin1Char('/') + m_book.Keywords()[i].page);
+    const QString page = item ? item->data(Qt::UserRole).toString() : QString();
+    if (!page.isEmpty())
+        OpenPage(m_book.Folder() + QLatin1Char('/') + page);
 }

@@ -188,9 +188,24 @@ void CMainFrame::OnCompile()
         SayNoCompileRan();
         return;
     }
-    tagFileProp record;
-    if (!app->GetProjectFile(child->GetDocumentFileID(), record))
+    // A step's or transition's ladder is a part of its chart: the chart is the program compiled.
+    auto* doc = qobject_cast<CMDIDocBase*>(child->GetActiveDocument());
+    CMDIDocBase* program = doc && doc->GetPartOwner() ? doc->GetPartOwner() : doc;
+    if (program && program != doc && program->IsModified() && !program->DoFileSave()) {
+        SayNoCompileRan();
         return;
+    }
+    tagFileProp record;
+    if (!program || !app->GetProjectFile(program->GetFileID(), record)) {
+        // Nothing silent: the page says why no program was compiled.
+        WriteCompileHeader();
+        auto* rec = new tagErrorMessage;
+        rec->strText = g_DialogText(QStringLiteral("未编译：前台窗口不是工程中的程序"));
+        rec->nType = 2;
+        rec->nPage = emPageCompile;
+        Messages()->AddMessage(rec);
+        return;
+    }
     m_nPendingTask = emTaskCompile;
     const QList<tagCmpFile> files{CmpFile(record, app->GetProjCenter())};
     PrepareCompilePage();

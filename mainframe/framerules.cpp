@@ -50,7 +50,7 @@ void g_ApplyFrameRule(EFrameRule rule, const tagFrameState& s, CCmdUI& ui)
         ui.SetCheck(s.onlineModify ? 1 : 0);
         break;
     case EFrameRule::Compile:
-        ui.Enable(s.activeChild && s.pendingTask == 0 && !s.monitoring && s.projectOpen && s.activeDoc && !s.hostedBySFC &&
+        ui.Enable(s.activeChild && s.pendingTask == 0 && !s.monitoring && s.projectOpen && s.activeDoc &&
                   (IsProgram(s.activeDocType) || s.activeDocType == 4));
         break;
     case EFrameRule::ConvertIL:

@@ -10,6 +10,7 @@
 #include "app/project/projcenter.h"
 #include "app/panes/smallcontrols.h"
 #include "app/strovikapp.h"
+#include "help/helpwindow.h"
 #include "extlib/gorlen/datamanagecenter.h"
 #include "extlib/gorlen/errorcenter.h"
 #include "extlib/gorlen/resourcecenter.h"
@@ -545,8 +546,7 @@ tagFrameState CMainFrame::GetFrameState() const
         s.activeDocHasPath = !c->GetDocumentPath().isEmpty();
         if (doc) {
             s.activePOUKind = doc->GetPOUKind();
-            const QVariant host = doc->property("ldHostKind");
-            s.hostedBySFC = s.activeDocType == 1 && host.isValid() && host.toInt() != emStandAlone;
+            s.hostedBySFC = s.activeDocType == 1 && doc->GetPartOwner() != nullptr;
         }
         s.unprotected = IsActiveFileUnprotected();
         switch (s.activeDocType) {
@@ -644,7 +644,20 @@ void CMainFrame::closeEvent(QCloseEvent* e)
             c->GetActiveDocument()->OnCloseDocument();
     SaveWorkspaceState();
     m_bClosing = false;
+    // The help is a window of its own: left open it would keep the program running behind it.
+    if (CHelpWindow* help = app ? app->GetHelpWindow() : nullptr)
+        help->close();
     e->accept();
+}
+
+void CMainFrame::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_F1 && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier))) {
+        if (CStrovikApp* app = AfxGetApp())
+            app->ShowHelp();
+        return;
+    }
+    QMainWindow::keyPressEvent(e);
 }
 
 CMainFrame* g_GetMainFrame()

@@ -461,6 +461,8 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    // F1 that no window inside took (no project open, a pane without a topic): the contents.
+    void keyPressEvent(QKeyEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:

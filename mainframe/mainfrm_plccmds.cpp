@@ -29,8 +29,11 @@ void CMainFrame::RegisterPlcCommands()
     for (const tagPlcClearOp& op : g_PlcClearOps())
         OnCommand(op.id, [this, id = op.id] { OnClearPlc(id); });
     OnCommand(ID_CLEAR_LOCAL_PASSWORDS, [] {
-        if (AfxMessageBox(62779, MB_YESNO | MB_ICONQUESTION) == IDYES)
-            g_ClearRememberedPasswords();
+        if (AfxMessageBox(62779, MB_YESNO | MB_ICONQUESTION) != IDYES)
+            return;
+        g_ClearRememberedPasswords();
+        // Said, so that the command is seen to have done its work.
+        AfxMessageBox(g_DialogText(QStringLiteral("本机记住的PLC密码已清除。")), MB_OK | MB_ICONINFORMATION);
     });
 }
 

@@ -2,6 +2,10 @@
 
 #include "platform/core/strings.h"
 
+#include <QApplication>
+#include <QEvent>
+#include <QFontMetrics>
+#include <algorithm>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,6 +15,14 @@
 #include <QVBoxLayout>
 
 using dlgtext::T;
+
+void KeepTitleWhole(QWidget& window)
+{
+    // The window manager cuts a title wider than the window: room for it and the title bar's
+    // buttons.
+    const QFontMetrics title(QApplication::font("QMdiSubWindowTitleBar"));
+    window.setMinimumWidth(std::max(window.minimumWidth(), title.horizontalAdvance(window.windowTitle()) + 8 * title.height()));
+}
 
 CDialDlg::CDialDlg(const QString& number, QWidget* parent) : QDialog(parent), m_number(number)
 {
@@ -34,6 +46,7 @@ CDialDlg::CDialDlg(const QString& number, QWidget* parent) : QDialog(parent), m_
     layout->addLayout(buttons);
     connect(dial, &QPushButton::clicked, this, &CDialDlg::accept);
     connect(cancel, &QPushButton::clicked, this, &CDialDlg::reject);
+    KeepTitleWhole(*this);
 }
 
 void CDialDlg::accept()
@@ -64,6 +77,39 @@ CDialProcessDlg::CDialProcessDlg(CModemDialer& dialer, QWidget* parent) : QDialo
     layout->addLayout(buttons);
     connect(m_ok, &QPushButton::clicked, this, [this] { m_dialer.OnOk(); });
     connect(m_cancel, &QPushButton::clicked, this, [this] { m_dialer.OnCancel(); });
+    qApp->installEventFilter(this);
+}
+
+bool CDialProcessDlg::eventFilter(QObject* watched, QEvent* e)
+{
+    if (!m_holdOthers || !isVisible())
+        return false;
+    switch (e->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+        break;
+    case QEvent::Close:
+        if (!e->spontaneous())  // only the window manager's close box is the user's
+            return false;
+        break;
+    default: return false;
+    }
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (!w)  // a menu command's shortcut: the frame's commands wait
+        return e->type() == QEvent::Shortcut;
+    // This window, and a box or menu opened over it, take their input.
+    const QWidget* top = w->window();
+    if (top == this || top->isModal() || (top->windowFlags() & Qt::Popup) == Qt::Popup)
+        return false;
+    e->ignore();
+    return true;
 }
 
 QString CDialProcessDlg::Line1() const
@@ -85,8 +131,10 @@ void CDialProcessDlg::reject()
 void CDialProcessDlg::Refresh()
 {
     const tagDialProgress& s = m_dialer.State();
-    if (!s.caption.isEmpty())
+    if (!s.caption.isEmpty()) {
         setWindowTitle(s.caption);
+        KeepTitleWhole(*this);
+    }
     m_line1->setText(s.line1);
     m_line2->setText(s.line2);
     m_ok->setText(s.okText.isEmpty() ? T("确定") : s.okText);
@@ -94,13 +142,10 @@ void CDialProcessDlg::Refresh()
     m_ok->setEnabled(s.okEnabled);
     m_cancel->setVisible(s.buttonsShown);
     m_cancel->setText(s.CancelText());
-    // While the frame is to be disabled the window is application-modal: the frame takes no
-    // input, and the window itself stays usable.
-    const Qt::WindowModality modality = s.visible && !s.frameEnabled ? Qt::ApplicationModal : Qt::NonModal;
-    if (modality != windowModality()) {
-        hide();
-        setWindowModality(modality);
-    }
+    // While the frame is to be disabled the other windows take no input (eventFilter), and the
+    // window itself stays usable. Its modality is not changed for that: a window hidden and shown
+    // again at once may stay unmapped, and the failure window with its redial would not appear.
+    m_holdOthers = s.visible && !s.frameEnabled;
     if (s.visible && !isVisible()) {
         adjustSize();
         if (QScreen* screen = QGuiApplication::primaryScreen())

@@ -9,6 +9,9 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
+// Makes the window wide enough for its whole title.
+void KeepTitleWhole(QWidget& window);
+
 class CDialDlg : public QDialog {
     Q_OBJECT
 public:
@@ -34,9 +37,12 @@ public:
     QString Line2() const;
 
     void reject() override;
+    // While dialling, the other windows take no input.
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     CModemDialer& m_dialer;
+    bool m_holdOthers = false;
     QLabel* m_line1;
     QLabel* m_line2;
     QPushButton* m_ok;

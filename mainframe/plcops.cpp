@@ -74,6 +74,14 @@ bool g_ReadPlcModel(QString& model, tagGCMInfo* info)
     g_NoteRunInfoRead(rc, *rec);
     if (rc != 1) {
         g_ReportCommResult(rc, g_LoadString(63040));
+        // The first read of a transfer that reaches no controller says so in a box that names the
+        // link it tried and where the link is chosen (a new settings store starts on a serial
+        // port). A port another program holds is named on the page already.
+        if (rc == 3 || (rc == 4 && g_PortInUseText(rc, QString()).isEmpty()))
+            AfxMessageBox(g_FormatCommResult(rc, g_LoadString(63040)).text + QStringLiteral("\n\n") +
+                              g_DialogText(QStringLiteral("尝试的连接：%1\n请在“PLC → 连接设置”中选择控制器所接的串口或以太网地址。"))
+                                  .arg(CCommunicater::DescribeLink()),
+                          MB_OK | MB_ICONWARNING);
         return false;
     }
     tagGcmLib lib;

@@ -1,4 +1,5 @@
 #include "mainframe/toolbarset.h"
+#include "platform/core/strings.h"
 #include "resources/quillet_ids.h"
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -98,6 +99,10 @@ bool CToolbarSet::IsNameFree(const QString& name, UINT except) const
         return false;
     for (const tagToolbarSpec& b : m_bars)
         if (b.id != except && IsUserToolbar(b.id) && b.name.trimmed().compare(name.trimmed(), Qt::CaseInsensitive) == 0)
+            return false;
+    // Nor the caption of a toolbar of the program: the View menu and the list would show two.
+    for (const ProgramBar& b : ProgramBars())
+        if (g_LoadString(b.caption).trimmed().compare(name.trimmed(), Qt::CaseInsensitive) == 0)
             return false;
     return true;
 }

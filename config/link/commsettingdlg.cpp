@@ -11,6 +11,7 @@
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -97,6 +98,32 @@ void CCommLibrary::Wait(int ms) { QThread::msleep(ulong(ms)); }
 
 // ---- the dialog ------------------------------------------------------------------------------
 
+namespace {
+// The address typed over a part of the one it shows: "." at the dot that ends the part goes on to
+// the next part, selected, so that "127.0.0.1" typed over the selected "192" of 192.168.1.10 is
+// 127.0.0.1 (the validator would refuse a second dot, and every digit after it).
+class CAddressDots : public QObject {
+public:
+    explicit CAddressDots(QLineEdit* edit) : QObject(edit), m_edit(edit) { edit->installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (watched != m_edit || e->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(e)->text() != QLatin1String("."))
+            return false;
+        const QString text = m_edit->text();
+        const int at = m_edit->hasSelectedText() ? m_edit->selectionEnd() : m_edit->cursorPosition();
+        if (at >= text.size() || text[at] != u'.')
+            return false;
+        const int from = at + 1;
+        const qsizetype next = text.indexOf(u'.', from);
+        m_edit->setSelection(from, int(next < 0 ? text.size() : next) - from);
+        return true;
+    }
+
+private:
+    QLineEdit* m_edit;
+};
+}  // namespace
+
 CCommSettingDlg::CCommSettingDlg(ILinkLibrary& lib, tagSerialInfo* link, int* connected, int* iface, const QString& device,
                                  QWidget* parent)
     : QDialog(parent), m_model(lib, link, connected, iface, device)
@@ -156,6 +183,7 @@ CCommSettingDlg::CCommSettingDlg(ILinkLibrary& lib, tagSerialInfo* link, int* co
     static const QString octet = QStringLiteral("(25[0-5]|2[0-4]\\d|1\\d\\d|[1-9]?\\d)");
     m_ip->setValidator(new QRegularExpressionValidator(
         QRegularExpression(QStringLiteral("^%1(\\.%1){0,3}\\.?$").arg(octet)), m_ip));
+    new CAddressDots(m_ip);
     m_portBox = new QLineEdit(eth);
     m_portBox->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,5}")), m_portBox));
     eg->addWidget(new QLabel(g_DialogText(QStringLiteral("对端设备类型：")), eth), 0, 0);

@@ -23,6 +23,7 @@ public:
     void AttachInnerLadder(CLDData* data, int hostKind, CMDIDocBase* owner);
     // The chart document an inner ladder belongs to (null for a program of its own).
     CMDIDocBase* GetOwnerDoc() const { return m_pOwnerDoc; }
+    CMDIDocBase* GetPartOwner() const override { return m_pOwnerDoc; }
     void ReloadFromFile();
 
     // CDocument

@@ -7,6 +7,8 @@
 #include "extlib/gorlen/lddraw.h"
 #include "extlib/gorlen/lvtlist.h"
 #include "platform/core/prompt.h"
+#include "platform/core/services.h"
+#include "platform/widgets/dialoghelp.h"
 #include "platform/core/strings.h"
 #include <QApplication>
 #include <algorithm>
@@ -581,6 +583,14 @@ bool CLDManualInputDlg::eventFilter(QObject* watched, QEvent* event)
             return true;
         case Qt::Key_F2:
             SelectOperandKind();
+            return true;
+        case Qt::Key_F1:
+            // The page of the instruction typed so far (the contents while the box is empty); the
+            // ladder's F1 would give the page of the element under the cursor instead.
+            if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier))
+                break;
+            if (IDialogHelp* help = g_GetService<IDialogHelp>())
+                help->ShowTopic(m_edit->text().trimmed());
             return true;
         default:
             break;

@@ -9,6 +9,7 @@
 #include "editors/ld/ldclipboard.h"
 #include "editors/ld/ldcommdlg.h"
 #include "editors/ld/lddoc.h"
+#include "editors/ld/ldgrid.h"
 #include "editors/ld/ldentry.h"
 #include "editors/ld/ldinsdlg.h"
 #include "editors/ld/ldnotes.h"
@@ -23,6 +24,7 @@
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
 #include <QApplication>
+#include <algorithm>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -280,12 +282,9 @@ void CLDView::RunCommand(UINT id)
     case ID_EDIT_ELEMENT_COMMENT: EditElementComment(); break;
     case ID_LD_BLOCK_COMMENT: InsertBlockCommentAtCursor(); break;
     case ID_LD_LOCATE_SFC_ELEM:
-        // The chart that owns this ladder shows it.
-        if (CMDIDocBase* owner = doc->GetOwnerDoc(); owner && !owner->GetViews().isEmpty()) {
-            CView* v = owner->GetViews().first();
-            v->window()->activateWindow();
-            v->setFocus();
-        }
+        // The chart that owns this ladder comes to the front with its cursor on the owning element.
+        if (CMDIDocBase* owner = doc->GetPartOwner())
+            owner->ShowPartOwner(doc);
         break;
     case ID_COMMENT_HIDE: SetCommentLines(0); break;
     case ID_COMMENT_SHOW_2_LINES: SetCommentLines(2); break;
@@ -778,5 +777,16 @@ void CLDView::contextMenuEvent(QContextMenuEvent* event)
     if (!menu)
         return;
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(event->globalPos());
+    QPoint at = event->globalPos();
+    if (event->reason() == QContextMenuEvent::Keyboard && m_pCursor) {
+        // The menu key: under the cursor's cell, where the user looks, not the view's middle.
+        const tagCoordinate c = m_pCursor->GetCursor();
+        CLDEditEngine& engine = doc->GetEngine();
+        std::int64_t x = CLDGrid(engine).Margin() + std::int64_t(c.nCol) * CLDGrid::CellWidth();
+        std::int64_t y = engine.GetRowTop(c.nRow) + CLDGrid::CellHeight();
+        LogicalToDevice(x, y);
+        const QRect client = GetClientRect();
+        at = mapToGlobal(QPoint(int(std::clamp<std::int64_t>(x, 0, client.width())), int(std::clamp<std::int64_t>(y, 0, client.height()))));
+    }
+    menu->popup(at);
 }

@@ -498,6 +498,15 @@ bool CSFCDoc::LocateLadderOwner(const CLDDoc* doc, tagCoordinate& cell) const
     return false;
 }
 
+BOOL CSFCDoc::ShowPartOwner(const CDocument* part)
+{
+    tagCoordinate cell;
+    if (!LocateLadderOwner(qobject_cast<const CLDDoc*>(part), cell))
+        return FALSE;
+    BringToFront(this);
+    return PlaceCursor(int(cell.nRow), int(cell.nCol), -1, -1);
+}
+
 bool CSFCDoc::CloseInnerLadderWindow(const SFCElemPtr& elem)
 {
     const auto it = m_innerLadders.find(elem.get());

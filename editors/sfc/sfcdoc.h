@@ -125,6 +125,8 @@ public:
     // The chart's cursor on element (c, d) with the cursor of its ladder on (a, b); without an
     // element (c < 0) the chart cell (a, b), as the compile page names it.
     BOOL PlaceCursor(int a, int b, int c, int d) override;
+    // The chart in front with its cursor on the step or transition whose ladder the part is.
+    BOOL ShowPartOwner(const CDocument* part) override;
 
     // ISFCCommandHost
     CSFCElemMap& CommandMap() override { return m_data.GetSFCMap(); }

@@ -279,6 +279,7 @@ tagSFCPaintState CSFCView::PaintState() const
     }
     s.activeKeys = m_activeSteps.empty() ? nullptr : &m_activeSteps;
     s.forcedKeys = m_forcedSteps.empty() ? nullptr : &m_forcedSteps;
+    s.watched = m_nMonitorState != 0;
     s.isProtected = doc && doc->IsProtected();
     if (s.isProtected)
         s.protectedNotice = g_LoadString(62841);

@@ -10,6 +10,7 @@
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
 #include <QContextMenuEvent>
+#include <algorithm>
 #include <QMenu>
 
 void CSFCView::RegisterCommands()
@@ -235,7 +236,16 @@ void CSFCView::contextMenuEvent(QContextMenuEvent* event)
     if (!menu)
         return;
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(event->globalPos());
+    QPoint at = event->globalPos();
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        // The menu key: under the cursor's cell, not the view's middle.
+        const tagSFCRect r = m_pModel->CellRect(m_pModel->GetCursor());
+        std::int64_t x = r.left, y = r.bottom;
+        LogicalToDevice(x, y);
+        const QRect client = GetClientRect();
+        at = mapToGlobal(QPoint(int(std::clamp<std::int64_t>(x, 0, client.width())), int(std::clamp<std::int64_t>(y, 0, client.height()))));
+    }
+    menu->popup(at);
 }
 
 namespace {

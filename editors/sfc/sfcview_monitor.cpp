@@ -113,6 +113,7 @@ public:
         state.isSelected = nullptr;
         state.activeKeys = nullptr;
         state.forcedKeys = nullptr;
+        state.watched = false;
         state.drawGrid = false;
         state.selection = {};
         const tagSFCPaintStyle style = m_view.PaintStyle();

@@ -43,7 +43,7 @@ void DrawLineElem(QPainter& dc, const CSFCElemBase& e, const tagCellGeometry& g)
 }
 
 void DrawBoxElem(QPainter& dc, const CSFCElemBase& e, const tagCellGeometry& g, const tagSFCPaintStyle& style, bool active,
-                 bool selected, bool forced)
+                 bool selected, bool forced, bool watched)
 {
     const QRectF& c = g.cell;
     const double inset = std::max(4.0, c.width() / 8.0);
@@ -54,10 +54,22 @@ void DrawBoxElem(QPainter& dc, const CSFCElemBase& e, const tagCellGeometry& g, 
         DrawVertical(dc, g.centre.x(), c.top(), box.top());
     if (g.joinedBelow)
         DrawVertical(dc, g.centre.x(), box.bottom(), c.bottom());
-    dc.setBrush(selected ? style.focus : active ? style.watch : style.solid);
+    // While monitoring the fill is the step's state, also under the cursor: the selection is a
+    // frame around the box, so that the step about to be forced shows whether it is active.
+    const bool filledAsSelected = selected && !watched;
+    dc.setBrush(filledAsSelected ? style.focus : active ? style.watch : style.solid);
     dc.drawRect(box);
     if (e.GetType() == CSFCElemBase::emInitialStep)
         dc.drawRect(box.adjusted(2, 2, -2, -2));
+    if (selected && watched) {
+        QPen frame(style.focus);
+        frame.setWidthF(2.0);
+        const QPen was = dc.pen();
+        dc.setPen(frame);
+        dc.setBrush(Qt::NoBrush);
+        dc.drawRect(box.adjusted(-2.5, -2.5, 2.5, 2.5));
+        dc.setPen(was);
+    }
     QRectF textBox = box;
     if (e.GetType() == CSFCElemBase::emLadderBlock) {
         // Two rails mark a block of ladder logic.
@@ -73,7 +85,7 @@ void DrawBoxElem(QPainter& dc, const CSFCElemBase& e, const tagCellGeometry& g, 
         g_DrawForceLock(dc, lock, style.forced);
         textBox.setLeft(std::max(textBox.left(), lock.right()));
     }
-    dc.setPen(selected ? style.focusText : active ? style.background : style.text);
+    dc.setPen(filledAsSelected ? style.focusText : active ? style.background : style.text);
     dc.drawText(textBox, Qt::AlignCenter | Qt::TextSingleLine, e.GetSoftAddr());
 }
 
@@ -212,7 +224,7 @@ void g_DrawSFCElements(QPainter& dc, const CSFCElemList& shown, const CSFCElemMa
         case CSFCElemBase::emReset: DrawJumpOrReset(dc, *e, g, style); break;
         case CSFCElemBase::emInitialStep:
         case CSFCElemBase::emStep:
-        case CSFCElemBase::emLadderBlock: DrawBoxElem(dc, *e, g, style, active, selected, forced); break;
+        case CSFCElemBase::emLadderBlock: DrawBoxElem(dc, *e, g, style, active, selected, forced, s.watched); break;
         default: break;
         }
     }

@@ -36,6 +36,9 @@ struct tagSFCPaintState {
     const std::set<std::uint32_t>* activeKeys = nullptr;
     // Keys of forced steps (monitoring), marked with a padlock; null or empty: none.
     const std::set<std::uint32_t>* forcedKeys = nullptr;
+    // Monitoring: a step's fill tells whether it is active, and a selected step is framed in the
+    // selection colour instead of filled with it.
+    bool watched = false;
     bool drawGrid = true;
     // A protected chart shows this notice instead of its elements.
     bool isProtected = false;

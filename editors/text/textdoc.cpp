@@ -136,6 +136,11 @@ void CTextDoc::SetPassword(const QString& password)
         m_pData->SetPassword(password);
 }
 
+QString CTextDoc::ReadOnlyCause()
+{
+    return g_DialogText(QStringLiteral("监控中不能修改程序：请先停止监控（F9），或开始在线修改"));
+}
+
 BOOL CTextDoc::IsProtected() { return m_pData && m_pData->m_bProtected ? TRUE : FALSE; }
 
 int CTextDoc::GetEditInsertMode()
@@ -317,6 +322,16 @@ BOOL CDBDoc::IsReadOnly()
 {
     CMainFrameServices* f = Frame();
     return f && (f->IsMonitoring() || f->IsOnlineModify());
+}
+
+QString CDBDoc::ReadOnlyCause()
+{
+    // Online modification sends programs only: the data block waits for it to end, whether or not
+    // the program is monitored.
+    CMainFrameServices* f = Frame();
+    if (f && f->IsOnlineModify())
+        return g_DialogText(QStringLiteral("在线修改中不能修改数据块：数据块只能离线修改，请先退出在线修改"));
+    return g_DialogText(QStringLiteral("监控中不能修改数据块：请先停止监控（F9）"));
 }
 
 void CDBDoc::ExchangeText(BOOL toControl, BOOL)

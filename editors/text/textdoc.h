@@ -33,6 +33,8 @@ public:
     // Moves text and markers into the control (toControl) or from it into the data object.
     virtual void ExchangeText(BOOL toControl, BOOL isProtected) {}
     virtual void SetTextReadOnly(BOOL readOnly);
+    // Why a key that would change the text is not taken now (the document is read-only).
+    virtual QString ReadOnlyCause();
     virtual BOOL IsTextModified();
     // The view exists and its control is set up: the document puts its text into it.
     virtual void OnViewReady(CGCMTextView* view);
@@ -108,6 +110,7 @@ public:
     void Serialize(CArchive& ar) override;
     void DeleteContents() override;
     BOOL IsReadOnly() override;
+    QString ReadOnlyCause() override;
     void SetZoom(int percent) override;
     BOOL ApplyGeneratedText(const QString& text, BOOL replaceAll) override;
 };

@@ -455,7 +455,7 @@ void CGCMTextView::OnKeyTyping(QKeyEvent* e, bool* handled)
                              e->key() == Qt::Key_Backspace || e->key() == Qt::Key_Delete ||
                              (!e->text().isEmpty() && e->text().front() >= QLatin1Char(' '));
         if (CTextDoc* doc = GetTextDoc(); editKey && doc && doc->IsReadOnly())
-            AfxNotice(g_DialogText(QStringLiteral("监控中不能修改程序：请先停止监控（F9），或开始在线修改")), kReadOnlyKeyNotice);
+            AfxNotice(doc->ReadOnlyCause(), kReadOnlyKeyNotice);
         return;
     }
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)

@@ -131,6 +131,50 @@ TEST(HelpBook, AForeignOrDamagedTableIsRefusedOrTrimmed)
     EXPECT_EQ(book.FindPage(QStringLiteral("ok")), book.Folder() + QStringLiteral("/ok.html"));
 }
 
+// The search of a word: the keywords that start with it first, then the pages whose title and
+// then whose text hold it; nothing for a word no topic has (no shorter word's keywords).
+TEST(HelpBook, SearchFindsKeywordsThenPagesThatHoldTheWord)
+{
+    struct Case {
+        const char* lang;
+        const char* word;
+        const char* first;     // the page of the first hit; empty: no hit at all
+        const char* includes;  // a page among the hits
+        const char* excludes;  // a page not among them
+    };
+    const Case cases[] = {
+        {"1033", "MOV", "ins/MOV.html", "ins/MOV.html", "ins/CNT.html"},
+        {"1033", "counter", "", "ins/CNT.html", "ins/COS.html"},
+        {"1033", "Counter", "", "ins/DCNT.html", "ins/COS.html"},
+        {"1033", "timer", "", "ins/TMR.html", "ins/TADD.html"},
+        {"2052", "计数器", "", "ins/CNT.html", "ins/COS.html"},
+        {"1033", "xyzzyq", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.lang) + " " + c.word);
+        CHelpBook book;
+        ASSERT_TRUE(book.Load(g_TestBinPath(QStringLiteral("help/") + QLatin1String(c.lang))));
+        const QList<CHelpBook::tagHit> hits = book.Search(QString::fromUtf8(c.word));
+        QStringList pages;
+        for (const CHelpBook::tagHit& h : hits)
+            pages << h.page;
+        if (!*c.includes) {
+            EXPECT_TRUE(hits.isEmpty()) << pages.join(u' ').toStdString();
+            continue;
+        }
+        if (*c.first) {
+            EXPECT_EQ(pages.value(0), QLatin1String(c.first));
+        }
+        EXPECT_TRUE(pages.contains(QLatin1String(c.includes))) << pages.join(u' ').toStdString();
+        EXPECT_FALSE(pages.contains(QLatin1String(c.excludes))) << pages.join(u' ').toStdString();
+        EXPECT_EQ(pages.removeDuplicates(), 0) << "each page once";
+        EXPECT_FALSE(pages.contains(QStringLiteral("keywords.html")));
+    }
+    CHelpBook book;
+    ASSERT_TRUE(book.Load(g_TestBinPath(QStringLiteral("help/1033"))));
+    EXPECT_EQ(book.Search(QString()).size(), book.Match(QString()).size()) << "an empty word lists the index";
+}
+
 TEST(HelpWindow, ShowsTheKeywordsPageOrTheIndexWithTheWord)
 {
     CHelpWindow w;
@@ -142,8 +186,9 @@ TEST(HelpWindow, ShowsTheKeywordsPageOrTheIndexWithTheWord)
     EXPECT_FALSE(w.ShowKeyword(QStringLiteral("CNTX")));
     EXPECT_TRUE(w.CurrentPage().endsWith(QStringLiteral("/keywords.html")));
     EXPECT_EQ(w.SearchText(), QStringLiteral("CNTX"));
-    ASSERT_GT(w.IndexList()->count(), 0) << "the nearest words are offered";
-    EXPECT_TRUE(w.IndexList()->item(0)->text().startsWith(QStringLiteral("CNT")));
+    ASSERT_EQ(w.IndexList()->count(), 1) << "no topic has the word: the list says so";
+    EXPECT_EQ(w.IndexList()->item(0)->flags(), Qt::NoItemFlags);
+    EXPECT_TRUE(w.IndexList()->item(0)->text().contains(QStringLiteral("CNTX")));
     // Typing narrows the list; Enter opens the first match.
     w.findChild<QLineEdit*>()->setText(QStringLiteral("CN"));
     ASSERT_GT(w.IndexList()->count(), 0);

@@ -354,6 +354,20 @@ TEST_F(Customizing, ARefusedToolbarNameKeepsTheNameDialogOpenWithWhatWasTyped)
             QTest::keyClicks(name.findChild<QLineEdit*>(), QStringLiteral("Trace"));
             QTest::keyClick(name.findChild<QLineEdit*>(), Qt::Key_Return);
         }));
+        // The caption of a toolbar of the program is taken too.
+        bool builtInRefused = false;
+        ASSERT_TRUE(RunShownDialog<CToolbarNameDlg>([&] { dlg.OnNewToolbar(); }, [&](CToolbarNameDlg& name) {
+            (*prompt)->Clear();
+            // Pasted: the test's keys are ASCII only.
+            QLineEdit* edit = name.findChild<QLineEdit*>();
+            edit->selectAll();
+            edit->insert(g_LoadString(IDS_TOOLBAR_STANDARD));
+            QTest::mouseClick(ButtonByText(name, QStringLiteral("确定")), Qt::LeftButton);
+            builtInRefused = name.isVisible() && (*prompt)->Records().size() == 1u &&
+                             (*prompt)->Records()[0].text == QStringLiteral("已有同名的工具栏，请输入其它名称。");
+            name.reject();
+        }));
+        EXPECT_TRUE(builtInRefused) << g_LoadString(IDS_TOOLBAR_STANDARD).toStdString();
         QStringList titles;
         for (UINT id : {59432u, 59433u})
             if (QToolBar* bar = frame->GetToolBar(id))

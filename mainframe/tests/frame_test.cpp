@@ -274,7 +274,7 @@ TEST(FrameRules, EnableRulesOverStateTuples)
         {"modem on serial", state(false, false, false, 0), 33088, true, -1},
         {"modem off on Ethernet", ethernet, 33088, false, -1},
         {"compile LD", ld, 32992, true, -1},
-        {"compile: ladder of an SFC chart off", ldInSfc, 32992, false, -1},
+        {"compile: ladder of an SFC chart on (its chart compiles)", ldInSfc, 32992, true, -1},
         {"compile: table off", gvt, 32992, false, -1},
         {"compile all: monitoring off", monitoringLd, 32993, false, -1},
         {"online modify: LD on", ld, 32899, true, 0},
@@ -379,8 +379,9 @@ TEST_F(FrameFixture, FrameCommandsOfTheToolsAndViewMenus)
     ASSERT_TRUE(frame->Router().Route(33051));
     EXPECT_FALSE(g_RememberedPassword(emDownloadPassword).valid);
     EXPECT_TRUE(g_RememberedPassword(emDownloadPassword).text.isEmpty());
-    ASSERT_EQ((*prompt)->Records().size(), 1u);
+    ASSERT_EQ((*prompt)->Records().size(), 2u);
     EXPECT_EQ((*prompt)->Records()[0].id, 62779u);
+    EXPECT_EQ((*prompt)->Records()[1].text, g_DialogText(QStringLiteral("本机记住的PLC密码已清除。")));
     // Every command of the frame's table is built: none says it is not available.
     for (const tagFrameCommand& c : g_FrameCommandTable())
         EXPECT_NE(c.owner, ECmdOwner::NotBuilt) << c.id;

@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
+#include <QTest>
 #include <QPushButton>
 #include <QResource>
 
@@ -90,6 +92,55 @@ TEST_F(ModemFrame, DialFailRedialConnectAndHangUp)
     frame->OnMessage(WM_MODEM_RESULT, CModemDialer::kHangUpResult, 0);
     EXPECT_EQ(progress->windowTitle(), QStringLiteral("Modem断开成功"));
     EXPECT_TRUE(testutil::WaitFor([&] { return !progress->isVisible(); }, 30000));
+}
+
+namespace {
+// Counts the times a window is hidden.
+struct HideCounter : QObject {
+    int hides = 0;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        hides += e->type() == QEvent::Hide ? 1 : 0;
+        return false;
+    }
+};
+}  // namespace
+
+// A dial that fails: the progress window turns into the failure window with its redial without
+// being hidden on the way (a window unmapped and mapped again at once may stay unmapped); while
+// it dials, the frame takes no click, after the failure it does.
+TEST_F(ModemFrame, TheFailureWindowStaysShownAndFreesTheFrame)
+{
+    Start();
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    {
+        CScopedModalRunner runner([](QDialog& d) {
+            auto& dial = dynamic_cast<CDialDlg&>(d);
+            dial.NumberEdit()->setText(QStringLiteral("8001"));
+            dial.accept();
+            return dial.result();
+        });
+        ASSERT_TRUE(frame->Router().Route(ID_MODEM_DIAL));
+    }
+    CDialProcessDlg* progress = frame->GetDialProcessDlg();
+    ASSERT_TRUE(progress && progress->isVisible());
+    QMenuBar* bar = frame->menuBar();
+    const QPoint firstMenu = bar->actionGeometry(bar->actions().first()).center();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, firstMenu);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "the frame waits while it dials";
+    HideCounter counter;
+    progress->installEventFilter(&counter);
+    frame->OnMessage(WM_MODEM_RESULT, CModemDialer::kDialResult, LPARAM(-3));
+    EXPECT_EQ(counter.hides, 0);
+    EXPECT_TRUE(progress->isVisible());
+    EXPECT_TRUE(progress->OkButton()->isVisible());
+    EXPECT_EQ(progress->OkButton()->text(), QStringLiteral("重拨"));
+    QTest::mouseClick(bar, Qt::LeftButton, {}, firstMenu);
+    QWidget* menu = QApplication::activePopupWidget();
+    EXPECT_NE(menu, nullptr) << "the frame is usable beside the failure window";
+    if (menu)
+        menu->close();
 }
 
 TEST_F(ModemFrame, InitialiseReportsItsResult)

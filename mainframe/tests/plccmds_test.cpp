@@ -208,7 +208,9 @@ TEST_F(PlcCommands, ALostLinkIsReportedAndForgettingPasswordsSendsNothing)
     EXPECT_TRUE(g_RememberedPassword(emUploadPassword).valid);
     (*prompt)->Answer(IDYES);
     frame->Router().Route(ID_CLEAR_LOCAL_PASSWORDS);
-    EXPECT_EQ((*prompt)->Ids(), (std::vector<UINT>{62779, 62779}));
+    ASSERT_EQ((*prompt)->Records().size(), 3u) << "No: nothing more; Yes: cleared and said so";
+    EXPECT_EQ((*prompt)->Records()[1].id, 62779u);
+    EXPECT_EQ((*prompt)->Records()[2].text, g_DialogText(QStringLiteral("本机记住的PLC密码已清除。")));
     EXPECT_FALSE(g_RememberedPassword(emUploadPassword).valid);
 }
 

@@ -218,3 +218,24 @@ TEST_F(DocumentKeys, AViewShortcutReachesTheProjectTreeAndTheOutputPane)
     Click(Qt::Key_1, Qt::AltModifier);
     EXPECT_TRUE(testutil::WaitFor([&] { return !project->isHidden() && tree->hasFocus(); }, 5000)) << "a hidden pane shows";
 }
+
+// Ctrl+F4, the key the Window menu's Close shows, closes the document in front (and only it); the
+// keys go to the document in front after it.
+TEST_F(DocumentKeys, CtrlF4ClosesTheDocumentInFront)
+{
+    CLDView* main = ShowMain();
+    ASSERT_TRUE(main);
+    const tagFileProp sbr = Record(emFileLD, emPOUSubroutine);
+    ASSERT_TRUE(OpenFocused<CLDView>(sbr));
+    ASSERT_FALSE(Title(sbr).isEmpty());
+    Click(Qt::Key_F4, Qt::ControlModifier);
+    EXPECT_TRUE(testutil::WaitFor(
+        [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return frame->FindChildByDocId(sbr.nID) == nullptr;
+        },
+        5000))
+        << "the subroutine's window closed";
+    EXPECT_NE(frame->FindChildByDocId(Record(emFileLD, emPOUMain).nID), nullptr);
+    EXPECT_TRUE(testutil::WaitFor([&] { return Front() == Title(Record(emFileLD, emPOUMain)); }, 5000)) << Front().toStdString();
+}

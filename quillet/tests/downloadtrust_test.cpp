@@ -491,7 +491,8 @@ TEST_F(DownloadTrust, F8ThatCannotRunNowSaysWhy)
     const QString before = db->GetText();
     QTest::keyClick(db, Qt::Key_5);
     EXPECT_EQ(db->GetText(), before);
-    EXPECT_EQ(notice(IDS_READONLY_KEY_NOTICE), g_DialogText(QStringLiteral("监控中不能修改程序：请先停止监控（F9），或开始在线修改")));
+    EXPECT_EQ(notice(IDS_READONLY_KEY_NOTICE), g_DialogText(QStringLiteral("监控中不能修改数据块：请先停止监控（F9）")))
+        << "online modification does not open the data block";
     QTest::keyClick(frame->windowHandle(), Qt::Key_F9);
     EXPECT_TRUE(testutil::WaitFor([&] { return !frame->IsMonitoring() && notice().isEmpty() && notice(IDS_READONLY_KEY_NOTICE).isEmpty(); }, 30000))
         << notice().toStdString();

@@ -362,3 +362,28 @@ TEST_F(OnlineEdit, ARefusedChangeSaysTheControllerRuns)
     EXPECT_EQ(Read({"D1"}), QStringList{"30"});
     EXPECT_EQ(State(), emGCMStateRun);
 }
+
+// A digit typed into the data block in online modification (monitoring off): the text stays as it
+// was and the notice names the data block and why, not the program and monitoring.
+TEST_F(OnlineEdit, TheDataBlockSaysItIsChangedOfflineOnly)
+{
+    ASSERT_NO_FATAL_FAILURE(SetUpOnline());
+    ASSERT_FALSE(frame->IsMonitoring());
+    frame->resize(1280, 800);
+    frame->show();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    CDocument* block = app->OpenProjectFile(Record(emFileDB, emPOUNone).nID);
+    ASSERT_TRUE(block);
+    frame->ActivateDocumentWindow(block);
+    QCoreApplication::processEvents();
+    auto* db = qobject_cast<CGCMTextCtrl*>(QApplication::focusWidget());
+    ASSERT_TRUE(db);
+    const QString before = db->GetText();
+    P().Clear();
+    QTest::keyClick(db, Qt::Key_5);
+    EXPECT_EQ(db->GetText(), before);
+    ASSERT_EQ(P().Records().size(), 1u) << "the notice";
+    EXPECT_EQ(P().Records()[0].id, UINT(IDS_READONLY_KEY_NOTICE));
+    EXPECT_EQ(P().Records()[0].text, g_DialogText(QStringLiteral("在线修改中不能修改数据块：数据块只能离线修改，请先退出在线修改")));
+}

@@ -2,6 +2,7 @@
 // a format the controller's system block forbids is said with that cause in a box, and a serial
 // port another program holds is named, with the words that it is in use, whatever command met it.
 #include "extlib/gorlen/errorcenter.h"
+#include "extlib/gorlen/resourcecenter.h"
 #include "extlib/gorlen/sysblockinfo.h"
 #include "mainframe/commreport.h"
 #include "mainframe/monitorpanes.h"
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
+#include <QTcpServer>
 
 using namespace quillettest;
 
@@ -170,4 +172,32 @@ TEST_F(PlcRefusals, ARunRefusedByAnEmptyControllerSaysWhy)
     const QStringList seen = Give(ID_PLC_RUN, Qt::Key(0));
     const QString why = g_DialogText(QStringLiteral("%1：PLC中没有程序，没有可运行的内容；请先下载程序")).arg(g_LoadString(63033));
     EXPECT_TRUE(seen.contains(why)) << Said(seen);
+}
+
+// F8 on a link where no controller answers (nothing listens on the port): a box names the link
+// tried and points to PLC → Link Settings, besides the line of the communication page.
+TEST_F(PlcRefusals, ADownloadThatReachesNoControllerNamesTheLinkInABox)
+{
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    CResourceCenter* store = CResourceCenter::Instance();
+    store->SetInt(QStringLiteral("PlcConnMode"), emInterfaceEthernet);
+    store->SetInt(QStringLiteral("EPMIP"), 0x0100007F);
+    store->SetInt(QStringLiteral("EPMPORT"), port);
+    frame->ApplyDisplayAndLinkSettings();
+    const QString link = CCommunicater::DescribeLink();
+    ASSERT_TRUE(link.contains(QString::number(port))) << link.toStdString();
+    ASSERT_NO_FATAL_FAILURE(SmallProject());
+    CShownPrompts shown;
+    Give(ID_PLC_COMPILE_ALL, Qt::Key_F7);
+    ASSERT_TRUE(ErrorCodes().isEmpty()) << PageTexts();
+    CErrorCenter::Instance()->ClearAllMessage();
+    const QStringList seen = Give(ID_PLC_DOWNLOAD, Qt::Key_F8);
+    const QString pointer = g_DialogText(QStringLiteral("尝试的连接：%1\n请在“PLC → 连接设置”中选择控制器所接的串口或以太网地址。")).arg(link);
+    ASSERT_EQ(seen.size(), 1) << Said(seen);
+    EXPECT_TRUE(seen[0].endsWith(pointer)) << Said(seen);
+    ASSERT_FALSE(frametest::CommPageTexts().isEmpty());
+    EXPECT_TRUE(seen[0].startsWith(frametest::CommPageTexts().last())) << Said(seen) << "\n" << frametest::CommPageTexts().join(u'\n').toStdString();
 }

@@ -157,6 +157,58 @@ TEST_F(ChartWindow, InnerLadderBesideTheChartKeepsItsRowsInView)
     EXPECT_EQ(TopRow(), 0) << "scrolled to " << view->GetScrollY();
 }
 
+// 编辑 → 定位SFC元件 in S20's ladder, the chart's cursor moved away meanwhile: the chart comes to
+// the front with its cursor on S20.
+TEST_F(ChartWindow, LocateInAStepsLadderPutsTheChartsCursorOnTheStep)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenChart([](CSFCData& c) {
+        sfctest::Put(c, E::emInitialStep, 0, 0, QStringLiteral("S0"));
+        sfctest::Put(c, E::emTransition, 1, 0);
+        sfctest::Put(c, E::emStep, 2, 0, QStringLiteral("S20"));
+    }));
+    ClickCell(2, 0);
+    Key(Qt::Key_O);
+    auto* ladder = qobject_cast<CLDDoc*>(frame->GetActiveDocument());
+    ASSERT_TRUE(ladder) << "the step's ladder opens in front";
+    frame->ActivateDocumentWindow(doc);
+    Settle();
+    ClickCell(0, 0);
+    ASSERT_EQ(Cursor(), tagCoordinate(0, 0));
+    frame->ActivateDocumentWindow(ladder);
+    Settle();
+    ASSERT_EQ(frame->GetActiveDocument(), ladder);
+    ASSERT_TRUE(frametest::ClickMenuCommand(frame->menuBar(), ID_LD_LOCATE_SFC_ELEM));
+    Settle();
+    EXPECT_EQ(frame->GetActiveDocument(), doc);
+    EXPECT_EQ(Cursor(), tagCoordinate(2, 0));
+    EXPECT_TRUE(view->hasFocus());
+}
+
+// Ctrl+F7 (compile the active program) in a step's ladder compiles its chart: the compile page
+// shows the chart's error in that ladder.
+TEST_F(ChartWindow, CtrlF7InAStepsLadderCompilesTheChart)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenChart([this](CSFCData& chart) {
+        ASSERT_TRUE(sfctest::BuildSampleChart(model, chart));
+        const SFCElemPtr s21 = chart.GetSFCMap().At(tagCoordinate(5, 0));
+        ASSERT_TRUE(s21 && s21->GetSoftAddr().trimmed() == QStringLiteral("S21"));
+        ASSERT_TRUE(sfctest::PutInnerLadder(model, s21, {"LD SM0", "OUT Y1", "LD X5", "MOV K1 K2"}));
+    }));
+    ClickCell(5, 0);
+    Key(Qt::Key_O);
+    auto* ladder = qobject_cast<CLDDoc*>(frame->GetActiveDocument());
+    ASSERT_TRUE(ladder && ladder->GetPartOwner() == doc) << "S21's ladder in front";
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    CErrorCenter::Instance()->ClearAllMessage();
+    QTest::keyClick(frame->windowHandle(), Qt::Key_F7, Qt::ControlModifier);
+    ASSERT_TRUE(testutil::WaitFor([this] { return frame->m_nPendingTask == 0; }, 120000));
+    bool errorInS21 = false;
+    for (const tagErrorMessage& m : Page())
+        errorInS21 = errorInS21 || (m.nType == 2 && m.nLocationKind == 1 && m.nSfcRow == 5 && m.nSfcCol == 0);
+    EXPECT_TRUE(errorInS21) << PageTexts();
+}
+
 // The step dialog typed into at a user's speed from Enter on the chart: the number typed becomes
 // the step (a letter is not taken), Tab to the comment, and Enter there presses OK as it does in
 // the step field; the chart holds the new step and its one-line comment.

@@ -101,6 +101,20 @@ struct ChartMonitoring : quillettest::SimProjectFixture {
                 out << doc->GetSFCMap()->At(key)->GetSoftAddr();
         return out;
     }
+    // Pixels of the colour in the cell as the window shows it.
+    int PixelsInCell(const QColor& colour, std::uint32_t row, std::uint32_t col) const
+    {
+        const QImage image = view->grab().toImage();
+        const tagSFCRect r = view->GetModel()->CellRect(tagCoordinate(row, col));
+        std::int64_t l = r.left, t = r.top, rr = r.right, b = r.bottom;
+        view->LogicalToDevice(l, t);
+        view->LogicalToDevice(rr, b);
+        int n = 0;
+        for (int y = int(t); y < int(b); ++y)
+            for (int x = int(l); x < int(rr); ++x)
+                n += image.pixelColor(x, y) == colour ? 1 : 0;
+        return n;
+    }
     static void ForceInput(const char* address, bool on) { quillettest::ForceBit(address, on); }
     static void Settle()
     {
@@ -280,18 +294,7 @@ TEST_F(ChartMonitoring, ContextMenuForcesAStepAndTheChartMarksIt)
         return s.forcedKeys && s.forcedKeys->count(s20) != 0;
     };
     // Pixels of the padlock's colour in S20's cell as the window shows it.
-    const auto padlock = [&] {
-        const QImage image = view->grab().toImage();
-        const tagSFCRect r = view->GetModel()->CellRect(tagCoordinate(2, 0));
-        std::int64_t l = r.left, t = r.top, rr = r.right, b = r.bottom;
-        view->LogicalToDevice(l, t);
-        view->LogicalToDevice(rr, b);
-        int n = 0;
-        for (int y = int(t); y < int(b); ++y)
-            for (int x = int(l); x < int(rr); ++x)
-                n += image.pixelColor(x, y) == view->PaintStyle().forced ? 1 : 0;
-        return n;
-    };
+    const auto padlock = [&] { return PixelsInCell(view->PaintStyle().forced, 2, 0); };
     ASSERT_NO_FATAL_FAILURE(menuCommand(ID_DEBUG_FORCE, QStringLiteral("ON")));
     EXPECT_TRUE(testutil::WaitFor([&] { return marked() && Drawn().contains(QStringLiteral("S20")); }, 30000))
         << Drawn().join(u' ').toStdString();
@@ -299,6 +302,30 @@ TEST_F(ChartMonitoring, ContextMenuForcesAStepAndTheChartMarksIt)
     ASSERT_NO_FATAL_FAILURE(menuCommand(ID_DEBUG_UNFORCE, QString()));
     EXPECT_TRUE(testutil::WaitFor([&] { return !marked(); }, 30000));
     EXPECT_EQ(padlock(), 0);
+    frame->StopMonitoring();
+}
+
+// While monitoring, the step under the keyboard cursor keeps the fill of its state: the active S0
+// in the watch colour, the inactive S20 in the plain fill; the cursor is a frame around them.
+TEST_F(ChartMonitoring, TheStepUnderTheCursorShowsWhetherItIsActive)
+{
+    ASSERT_NO_FATAL_FAILURE(MonitorSampleChart());
+    ASSERT_TRUE(testutil::WaitFor([&] { return Drawn() == QStringList{"S0"}; }, 30000)) << Drawn().join(u' ').toStdString();
+    view->setFocus();
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(view, Qt::Key_Up);
+    QTest::keyClick(view, Qt::Key_Left);
+    ASSERT_EQ(view->GetModel()->GetCursor(), tagCoordinate(0, 0));
+    ASSERT_TRUE(view->GetModel()->IsSelected(doc->GetSFCMap()->At(tagCoordinate(0, 0)).get()));
+    const tagSFCPaintStyle style = view->PaintStyle();
+    EXPECT_GT(PixelsInCell(style.watch, 0, 0), 100) << "the active step under the cursor";
+    EXPECT_GT(PixelsInCell(style.focus, 0, 0), 20) << "the cursor's frame";
+    QTest::keyClick(view, Qt::Key_Down);
+    QTest::keyClick(view, Qt::Key_Down);
+    ASSERT_EQ(view->GetModel()->GetCursor(), tagCoordinate(2, 0));
+    EXPECT_EQ(PixelsInCell(style.watch, 2, 0), 0);
+    EXPECT_GT(PixelsInCell(style.solid, 2, 0), 100) << "the inactive step under the cursor";
+    EXPECT_GT(PixelsInCell(style.watch, 0, 0), 100) << "S0 as the watch shows it";
     frame->StopMonitoring();
 }
 

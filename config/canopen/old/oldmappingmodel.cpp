@@ -193,7 +193,15 @@ bool COldMappingModel::AddObject(int pdo, const QString& section)
     const int bits = OldTypeBits(eds.Int(section, u"DataType"));
     tagSLAVEPDO& p = s->Pdo(m_bReceive, pdo);
     if (p.byObjectCount >= canopenold::kMaxObjects || p.TotalBits() + bits > canopenold::kMaxPdoBits) {
-        AfxMessageBox(UINT(canopenold::kErrPdoFull), MB_OK | MB_ICONWARNING);
+        // What the PDO holds, what it can hold and what the object needs.
+        AfxMessageBox(g_LoadString(UINT(canopenold::kErrPdoFull)) + u'\n' +
+                          g_DialogText(QStringLiteral("此PDO已映射 %1 个对象、%2 位；一个PDO最多 %3 个对象、%4 位，此对象有 %5 位。"))
+                              .arg(p.byObjectCount)
+                              .arg(p.TotalBits())
+                              .arg(int(canopenold::kMaxObjects))
+                              .arg(int(canopenold::kMaxPdoBits))
+                              .arg(bits),
+                      MB_OK | MB_ICONWARNING, UINT(canopenold::kErrPdoFull));
         return false;
     }
     // An object the record cannot size is refused instead of being shown unmapped.

@@ -325,6 +325,9 @@ TEST_F(OldSheet, MappingPageAddsRemovesAndRestores)
     EXPECT_FALSE(map.AddObject(0, "6000sub1"));
     EXPECT_FALSE(map.AddObject(0, "6402"));   // REAL32 has no size the record keeps
     EXPECT_EQ(prompt->Ids(), (std::vector<UINT>{63338, 63332}));
+    EXPECT_TRUE(prompt->Records()[0].text.endsWith(
+        g_DialogText(QStringLiteral("此PDO已映射 %1 个对象、%2 位；一个PDO最多 %3 个对象、%4 位，此对象有 %5 位。")).arg(3).arg(64).arg(8).arg(64).arg(8)))
+        << prompt->Records()[0].text.toStdString() << ": the bits used, the limit and the object's";
     const tagSLAVEPDO& p = m.Data().slaveList[0].rxPdo[0];
     EXPECT_EQ(p.byObjectCount, 3);
     EXPECT_EQ(p.dwObject[2], 0x64010120u);

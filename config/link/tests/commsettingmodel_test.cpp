@@ -533,3 +533,24 @@ TEST(BitmapCombo, SizesAndDrawing)
         for (int y = 0; y < img.height(); ++y)
             ASSERT_NE(img.pixelColor(x, y), QColor(255, 0, 255)) << x << "," << y;
 }
+
+// 127.0.0.1 typed over the selected first part of 192.168.1.10 in the shown dialog: each "." goes
+// on to the next part, which the digits after it replace.
+TEST_F(LinkSettings, AnAddressTypedOverItsFirstPartReplacesEachPart)
+{
+    iface = emInterfaceEthernet;
+    CCommSettingDlg dlg(lib, &record, &connected, &iface, QString());
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    QLineEdit* ip = dlg.IPEdit();
+    ip->setText(QStringLiteral("192.168.1.10"));
+    ip->setFocus();
+    ip->setSelection(0, 3);
+    QTest::keyClicks(ip, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(ip->text(), QStringLiteral("127.0.0.1"));
+    // At the end of the address a dot is typed as before.
+    ip->setText(QStringLiteral("10"));
+    ip->setCursorPosition(2);
+    QTest::keyClicks(ip, QStringLiteral(".1"));
+    EXPECT_EQ(ip->text(), QStringLiteral("10.1"));
+}
