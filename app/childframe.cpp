@@ -157,7 +157,15 @@ BOOL CChildFrame::SaveActiveDocument()
 {
     if (!m_doc)
         return FALSE;
-    return m_doc->IsModified() ? m_doc->DoFileSave() : TRUE;
+    auto* d = qobject_cast<CMDIDocBase*>(m_doc);
+    if (!d)
+        return m_doc->IsModified() ? m_doc->DoFileSave() : TRUE;
+    // What is typed and not yet entered is part of what is saved; a text refused ends the save.
+    if (!d->CommitViewEdits())
+        return FALSE;
+    // A part of another document (a chart's inner ladder) never counts as modified itself: it
+    // is saved with the document it belongs to, which CanSave asks about.
+    return d->IsModified() || d->CanSave() ? d->DoFileSave() : TRUE;
 }
 
 int CChildFrame::GetDocumentFileID() const
