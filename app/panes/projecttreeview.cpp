@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <utility>
+#include <vector>
 
 CTreeCtrlView::CTreeCtrlView(CTreeCtrlEx* tree, QWidget* parent) : QTreeWidget(parent), m_pTree(tree)
 {
@@ -24,7 +25,13 @@ CTreeCtrlView::CTreeCtrlView(CTreeCtrlEx* tree, QWidget* parent) : QTreeWidget(p
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setExpandsOnDoubleClick(false);
-    m_pTree->SetChangeListener([this] { ScheduleRebuild(); });
+    m_pTree->SetChangeListener([this] {
+        // Items changed under an open label editor (its project closed, its node made anew) end
+        // the edit without a rename: the item it was for may be gone.
+        if (m_labelEditor && !HoldsItem(m_hEditing))
+            EndLabelEdit(false);
+        ScheduleRebuild();
+    });
     m_pTree->SetItemChangeListener([this](HTREEITEM item) { UpdateItem(item); });
     connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* i) {
         if (!m_bRebuilding)
@@ -223,6 +230,21 @@ void CTreeCtrlView::EditLabel(HTREEITEM h, const QString& initialText)
     m_labelEditor->installEventFilter(this);
     // What the user types replaces the label, as in every label editor.
     m_labelEditor->selectAll();
+}
+
+bool CTreeCtrlView::HoldsItem(HTREEITEM h) const
+{
+    // Looked for by its address alone: a handle whose item is gone is never read.
+    std::vector<HTREEITEM> pending = m_pTree->GetChildren(nullptr);
+    while (!pending.empty()) {
+        const HTREEITEM item = pending.back();
+        pending.pop_back();
+        if (item == h)
+            return true;
+        const std::vector<HTREEITEM> children = m_pTree->GetChildren(item);
+        pending.insert(pending.end(), children.begin(), children.end());
+    }
+    return false;
 }
 
 bool CTreeCtrlView::EndLabelEdit(bool commit)

@@ -62,6 +62,8 @@ private:
     // Ends the open label edit, with the typed text (commit) or without; false when the callback
     // refused the text.
     bool EndLabelEdit(bool commit);
+    // Whether the tree still has the item.
+    bool HoldsItem(HTREEITEM h) const;
     void BeginDragGrab();
     // Ends a drag: the mouse is let go first, then the drop or the cancel is reported.
     void EndDrag(bool drop, const QPoint& globalPos);
