@@ -159,11 +159,19 @@ BOOL CChildFrame::SaveActiveDocument()
 {
     if (!m_doc)
         return FALSE;
+    auto* d = qobject_cast<CMDIDocBase*>(m_doc);
+    // What is typed and not yet entered is part of what is saved; a text refused ends the save.
+    if (d && !d->CommitViewEdits())
+        return FALSE;
     // A file changed outside the program is chosen about before the window is saved or compiled.
     CServiceRegistry* services = g_AppServices();
     if (CDiskWatch* watch = services ? services->Get<CDiskWatch>() : nullptr; watch && !watch->Check(true))
         return FALSE;
-    return m_doc->IsModified() ? m_doc->DoFileSave() : TRUE;
+    if (!d)
+        return m_doc->IsModified() ? m_doc->DoFileSave() : TRUE;
+    // A part of another document (a chart's inner ladder) never counts as modified itself: it
+    // is saved with the document it belongs to, which CanSave asks about.
+    return d->IsModified() || d->CanSave() ? d->DoFileSave() : TRUE;
 }
 
 int CChildFrame::GetDocumentFileID() const

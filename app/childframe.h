@@ -42,6 +42,8 @@ public:
     QSplitter* GetSplitter() const { return m_splitter; }
     tagChildLayout::Kind GetLayoutKind() const { return m_layout; }
 
+    // Saves the window's document (a chart's inner ladder: its chart) after entering what its
+    // fields hold typed; TRUE when there was nothing to save.
     BOOL SaveActiveDocument();
     int GetDocumentFileID() const;
     CLVTList* GetLVTList() const;

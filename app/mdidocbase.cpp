@@ -240,7 +240,9 @@ bool CMDIDocBase::CommitViewEdits()
 {
     QStringList refused;
     for (CView* v : GetViews()) {
-        g_CommitFocusedEdit(v);
+        // A field that refused its text has said why in its own box, and keeps it.
+        if (!g_CommitFocusedEdit(v))
+            return false;
         refused += g_CommitPendingEdits(v);
     }
     if (refused.isEmpty())

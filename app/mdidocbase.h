@@ -69,9 +69,11 @@ public:
     // such part.
     virtual CDocument* OpenPart(int /*key*/) { return nullptr; }
 
-    // Commits the value typed into a focused field of the document's views, and enters the text
-    // they keep typed (before the document is saved or asked about). A document with parts in
-    // windows of their own (a chart's inner ladders) commits theirs too.
+    // Commits the value typed into a focused field of the document's views (also while a box or
+    // dialog over the main window has the keys), and enters the text they keep typed. Every path
+    // that saves or closes the document calls it first: its own close box, the window list's
+    // close and save, closing the project or the program, a chart closing its inner ladders. A
+    // document with parts in windows of their own (a chart's inner ladders) commits theirs too.
     // False after the box that says which typed text was refused.
     virtual bool CommitViewEdits();
     // Whether a focused field of the document's views holds text typed and not yet committed, or

@@ -317,11 +317,13 @@ void CMainFrame::ReachPane(UINT id)
     // The window's focus widget, also while another application has the keys.
     QWidget* keys = pane->window()->focusWidget();
     if (!pane->isHidden() && keys && pane->isAncestorOf(keys)) {
+        // The keys go back to the document in front before the pane hides: hidden with the keys,
+        // the pane would hand them along the focus chain to whichever window comes next.
         const bool floating = pane->isFloating();
-        pane->hide();
         if (floating)
             activateWindow();
         FocusActiveChild();
+        pane->hide();
         return;
     }
     pane->show();

@@ -580,7 +580,8 @@ bool CMainFrame::CommitActiveEdit()
     // Whatever page or grid of the window holds the focus commits the value typed into it, and a
     // text kept in a window behind (a ladder's entry box) is entered too. A text refused ends the
     // command that asked, in one box, before it saves, compiles or asks the controller anything.
-    g_CommitFocusedEdit(this);
+    if (!g_CommitFocusedEdit(this))
+        return false;   // the field's own box has said why
     const QStringList refused = g_CommitPendingEdits(this);
     if (refused.isEmpty())
         return true;

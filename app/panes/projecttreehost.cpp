@@ -8,6 +8,7 @@
 #include "app/strovikapp.h"
 #include "app/sysblockeditor.h"
 #include "extlib/gorlen/datamanagecenter.h"
+#include "platform/widgets/modalrunner.h"
 #include "extlib/gorlen/projtables.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
@@ -293,3 +294,5 @@ void CAppProjTreeHost::FocusActiveChild()
     if (Frame())
         Frame()->FocusActiveChild();
 }
+
+int CAppProjTreeHost::ModalDialogsRun() const { return g_ModalDialogsRun(); }

@@ -4,9 +4,12 @@
 #include <QHideEvent>
 #include <QHeaderView>
 #include <QContextMenuEvent>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <utility>
+#include <vector>
 
 CTreeCtrlView::CTreeCtrlView(CTreeCtrlEx* tree, QWidget* parent) : QTreeWidget(parent), m_pTree(tree)
 {
@@ -22,7 +25,13 @@ CTreeCtrlView::CTreeCtrlView(CTreeCtrlEx* tree, QWidget* parent) : QTreeWidget(p
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setExpandsOnDoubleClick(false);
-    m_pTree->SetChangeListener([this] { ScheduleRebuild(); });
+    m_pTree->SetChangeListener([this] {
+        // Items changed under an open label editor (its project closed, its node made anew) end
+        // the edit without a rename: the item it was for may be gone.
+        if (m_labelEditor && !HoldsItem(m_hEditing))
+            EndLabelEdit(false);
+        ScheduleRebuild();
+    });
     m_pTree->SetItemChangeListener([this](HTREEITEM item) { UpdateItem(item); });
     connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* i) {
         if (!m_bRebuilding)
@@ -35,17 +44,6 @@ CTreeCtrlView::CTreeCtrlView(CTreeCtrlEx* tree, QWidget* parent) : QTreeWidget(p
     connect(this, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* i) {
         if (!m_bRebuilding && i)
             m_pTree->SelectItem(HandleOf(i));
-    });
-    connect(this, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* i) {
-        if (m_bRebuilding || !m_hEditing || HandleOf(i) != m_hEditing)
-            return;
-        HTREEITEM h = m_hEditing;
-        m_hEditing = nullptr;
-        const QString text = i->text(0);
-        i->setFlags(i->flags() & ~Qt::ItemIsEditable);
-        if (onEndLabelEdit)
-            onEndLabelEdit(h, text);
-        ScheduleRebuild();
     });
     Rebuild();
 }
@@ -222,10 +220,53 @@ void CTreeCtrlView::EditLabel(HTREEITEM h, const QString& initialText)
     m_bRebuilding = false;
     m_hEditing = h;
     editItem(item);
-    if (auto* editor = qobject_cast<QLineEdit*>(itemWidget(item, 0))) {
-        // What the user types replaces the label, as in every label editor.
-        editor->selectAll();
+    m_labelEditor = qobject_cast<QLineEdit*>(itemWidget(item, 0));
+    if (!m_labelEditor) {
+        m_hEditing = nullptr;
+        return;
     }
+    // The editor's keys and its losing the focus come here before the item delegate's own
+    // handling, which would commit through the model and let Enter go on to the tree.
+    m_labelEditor->installEventFilter(this);
+    // What the user types replaces the label, as in every label editor.
+    m_labelEditor->selectAll();
+}
+
+bool CTreeCtrlView::HoldsItem(HTREEITEM h) const
+{
+    // Looked for by its address alone: a handle whose item is gone is never read.
+    std::vector<HTREEITEM> pending = m_pTree->GetChildren(nullptr);
+    while (!pending.empty()) {
+        const HTREEITEM item = pending.back();
+        pending.pop_back();
+        if (item == h)
+            return true;
+        const std::vector<HTREEITEM> children = m_pTree->GetChildren(item);
+        pending.insert(pending.end(), children.begin(), children.end());
+    }
+    return false;
+}
+
+bool CTreeCtrlView::EndLabelEdit(bool commit)
+{
+    const HTREEITEM h = std::exchange(m_hEditing, nullptr);
+    QPointer<QLineEdit> editor = std::exchange(m_labelEditor, nullptr);
+    if (!h || !editor)
+        return true;
+    const QString text = editor->text();
+    editor->removeEventFilter(this);
+    // The editor goes before the callback runs: a box it shows hands the keys back to the tree.
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+    if (QTreeWidgetItem* item = m_items.value(h)) {
+        m_bRebuilding = true;
+        item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+        // The label shows the tree's text again, never a refused one.
+        item->setData(0, Qt::DisplayRole, QVariant());
+        m_bRebuilding = false;
+    }
+    const bool taken = !commit || !onEndLabelEdit || onEndLabelEdit(h, text);
+    ScheduleRebuild();
+    return taken;
 }
 
 void CTreeCtrlView::mouseDoubleClickEvent(QMouseEvent* e)
@@ -318,6 +359,36 @@ bool CTreeCtrlView::IsDragging() const
 
 bool CTreeCtrlView::eventFilter(QObject* watched, QEvent* e)
 {
+    if (m_labelEditor && watched == m_labelEditor) {
+        const auto ends = [](QEvent* event) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Escape;
+        };
+        switch (e->type()) {
+        case QEvent::ShortcutOverride:
+            // The keys that end the edit are the editor's, not a shortcut's of the window.
+            if (ends(e)) {
+                e->accept();
+                return true;
+            }
+            break;
+        case QEvent::KeyPress:
+            if (ends(e)) {
+                EndLabelEdit(static_cast<QKeyEvent*>(e)->key() != Qt::Key_Escape);
+                return true;
+            }
+            break;
+        case QEvent::FocusOut: {
+            // A box, a menu or another program taking the keys for a while leaves the edit open.
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(e)->reason();
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+                EndLabelEdit(true);
+            return true;
+        }
+        default: break;
+        }
+        return QTreeWidget::eventFilter(watched, e);
+    }
     if (!m_bDragging || !watched->isWidgetType())
         return QTreeWidget::eventFilter(watched, e);
     switch (e->type()) {
@@ -365,6 +436,11 @@ QPoint CTreeCtrlView::KeyboardMenuPoint()
 
 void CTreeCtrlView::keyPressEvent(QKeyEvent* e)
 {
+    // A key the label editor left (a letter it had no room for) is not a command of the tree.
+    if (m_labelEditor) {
+        e->accept();
+        return;
+    }
     if (onKey && onKey(e)) {
         e->accept();
         return;

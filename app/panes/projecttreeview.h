@@ -2,10 +2,14 @@
 // The widget over a CTreeCtrlEx: shows its items, follows its changes, and forwards clicks,
 // keys, context-menu requests and mouse drags to the tree's owner through callbacks.
 #include "app/projecttree/projecttreectrl.h"
+#include "platform/widgets/editcommit.h"
 #include <QHash>
+#include <QPointer>
 #include <QTreeWidget>
 
-class CTreeCtrlView : public QTreeWidget {
+class QLineEdit;
+
+class CTreeCtrlView : public QTreeWidget, public IEditCommitter {
     Q_OBJECT
 public:
     CTreeCtrlView(CTreeCtrlEx* tree, QWidget* parent = nullptr);
@@ -32,9 +36,17 @@ public:
     std::function<void()> onCancelDrag;                           // Escape, focus lost: no drop
     bool IsDragging() const;
     std::function<QIcon(int image)> iconOf;
-    // Label editing of one item; the callback gets the typed text.
+    // Label editing of one item. Enter, Tab or the focus leaving end it with the typed text, which
+    // the callback gets; Escape ends it with the label as it was. The key that ends it goes no
+    // further (Enter does not also open the item), and the editor is gone before the callback
+    // runs, so that a box the callback shows never hands the keys back to it.
     void EditLabel(HTREEITEM item, const QString& initialText);
-    std::function<void(HTREEITEM, const QString& text)> onEndLabelEdit;
+    // The callback says whether it took the text: false when it refused it (its box said why).
+    std::function<bool(HTREEITEM, const QString& text)> onEndLabelEdit;
+    bool IsEditingLabel() const { return !m_labelEditor.isNull(); }
+    // IEditCommitter: an open label editor ends as with Enter (before a save or close).
+    void CommitFocusedEdit() override { EndLabelEdit(true); }
+    bool CommitFocusedEditTaken() override { return EndLabelEdit(true); }
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* e) override;
@@ -47,6 +59,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    // Ends the open label edit, with the typed text (commit) or without; false when the callback
+    // refused the text.
+    bool EndLabelEdit(bool commit);
+    // Whether the tree still has the item.
+    bool HoldsItem(HTREEITEM h) const;
     void BeginDragGrab();
     // Ends a drag: the mouse is let go first, then the drop or the cancel is reported.
     void EndDrag(bool drop, const QPoint& globalPos);
@@ -75,4 +92,5 @@ private:
     bool m_bPressed = false;
     QPoint m_pressPos;
     HTREEITEM m_hEditing = nullptr;
+    QPointer<QLineEdit> m_labelEditor;
 };

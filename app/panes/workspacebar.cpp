@@ -63,21 +63,27 @@ void CWorkspaceBar::CreateTree()
     m_pTree->onStartLabelEdit = [this](HTREEITEM item, const QString& text) { m_pView->EditLabel(item, text); };
     m_pView->onEndLabelEdit = [this](HTREEITEM item, const QString& text) {
         bool restart = false;
+        const QString path = m_pTree->GetItemPath(item);
         m_pTree->SelectItem(item);
         m_pTree->EndRename(text, restart);
         if (restart) {
-            // The label is edited again once the old editor has closed: the view cannot open a
-            // new editor on the item while it still shows the old one.
+            // The refused rename starts again on its item once the box has gone, also when a
+            // click chose another item meanwhile; the item is found again by its place, as the
+            // tree may have been made anew (or closed with its project) since.
             QMetaObject::invokeMethod(
                 m_pView,
-                [this, item] {
-                    // Only while the refused item is still the selected one (it may be gone).
+                [this, path] {
+                    HTREEITEM again = m_pTree->FindItemByPath(path);
                     QString editorText;
-                    if (m_pTree->GetSelectedItem() == item && m_pTree->BeginRename(editorText))
-                        m_pView->EditLabel(item, editorText);
+                    if (!again || m_pView->IsEditingLabel())
+                        return;
+                    m_pTree->SelectItem(again);
+                    if (m_pTree->BeginRename(editorText))
+                        m_pView->EditLabel(again, editorText);
                 },
                 Qt::QueuedConnection);
         }
+        return !restart;
     };
     setWidget(m_pView);
 }

@@ -457,8 +457,11 @@ bool CWorkSpaceTreeCtrl::DoubleClick(HTREEITEM item)
     if (!item)
         return true;
     SelectItem(item);
+    const int dialogs = m_pHost->ModalDialogsRun();
     OpenSelected();
-    m_pHost->FocusActiveChild();
+    // A document opened takes the keys; a dialog the node opened gave them back to the tree.
+    if (m_pHost->ModalDialogsRun() == dialogs)
+        m_pHost->FocusActiveChild();
     CProjTreeSection* section = SectionOf(item);
     return section && section->KeepsExpansion(item);
 }
@@ -468,9 +471,11 @@ bool CWorkSpaceTreeCtrl::EnterKey(HTREEITEM item)
     if (!item)
         return false;
     SelectItem(item);
+    const int dialogs = m_pHost->ModalDialogsRun();
     if (OpenSelected() == emOpenNothing)
         return false;
-    m_pHost->FocusActiveChild();
+    if (m_pHost->ModalDialogsRun() == dialogs)
+        m_pHost->FocusActiveChild();
     return true;
 }
 

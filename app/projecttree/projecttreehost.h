@@ -67,6 +67,9 @@ public:
     virtual void OnCommSettings() = 0;
     virtual void ShowInstructionBar() = 0;
     virtual void FocusActiveChild() = 0;
+    // How many modal dialogs the program has run so far: a node whose open ran one (a port's
+    // settings) leaves the keys where the dialog gives them back, in the tree.
+    virtual int ModalDialogsRun() const { return 0; }
 
     // Dialogs and documents of the configuration subsystems. The bool results are "OK".
     virtual bool RunProjCryptDlg(QString& password) = 0;
@@ -125,6 +128,7 @@ public:
     void OnCommSettings() override;
     void ShowInstructionBar() override;
     void FocusActiveChild() override;
+    int ModalDialogsRun() const override;
     bool RunProjCryptDlg(QString& password) override;
     bool RunCryptDlg(const tagFileProp& record) override;
     bool RunFilePropDlg(tagFileProp& record, bool editable) override;

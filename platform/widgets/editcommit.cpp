@@ -7,30 +7,35 @@
 #include <algorithm>
 
 namespace {
+bool Inside(QWidget* within, QWidget* w) { return within && w && (w == within || within->isAncestorOf(w)); }
+
 QWidget* FocusInside(QWidget* within)
 {
-    QWidget* focus = QApplication::focusWidget();
-    return within && focus && (focus == within || within->isAncestorOf(focus)) ? focus : nullptr;
+    if (QWidget* focus = QApplication::focusWidget(); Inside(within, focus))
+        return focus;
+    // A modal window (the window list, a question) has the keys: the field they go back to when
+    // it closes still holds what was typed.
+    QWidget* back = within ? within->window()->focusWidget() : nullptr;
+    return back && back->isVisible() && Inside(within, back) ? back : nullptr;
 }
 }  // namespace
 
-void g_CommitFocusedEdit(QWidget* within)
+bool g_CommitFocusedEdit(QWidget* within)
 {
     QWidget* focus = FocusInside(within);
     if (!focus)
-        return;
+        return true;
     for (QWidget* p = focus; p; p = p == within ? nullptr : p->parentWidget()) {
-        if (auto* page = dynamic_cast<IEditCommitter*>(p)) {
-            page->CommitFocusedEdit();
-            return;
-        }
+        if (auto* page = dynamic_cast<IEditCommitter*>(p))
+            return page->CommitFocusedEditTaken();
         auto* items = qobject_cast<QAbstractItemView*>(p);
         if (items && focus != items && focus != items->viewport() && items->viewport()->isAncestorOf(focus)) {
             QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
             QApplication::sendEvent(focus, &press);
-            return;
+            return true;
         }
     }
+    return true;
 }
 
 bool g_HasTypedEdit(QWidget* within)

@@ -13,6 +13,13 @@ public:
     virtual ~IEditCommitter() = default;
     // Commits what the page's focused field holds, as its losing the focus would.
     virtual void CommitFocusedEdit() = 0;
+    // Commits as CommitFocusedEdit does; false when the field refused its text (its own box has
+    // said why, and the field holds the text or takes it again): the command that asked ends.
+    virtual bool CommitFocusedEditTaken()
+    {
+        CommitFocusedEdit();
+        return true;
+    }
 };
 
 // A window that keeps typed text while the focus is elsewhere (the ladder's entry box waits in a
@@ -30,8 +37,10 @@ public:
 
 // Commits the field that has the keyboard focus when it lies inside `within` (the window itself
 // included): the nearest page around it that is an IEditCommitter commits it, else an open cell
-// editor of an item view is committed. Nothing happens when the focus is elsewhere.
-void g_CommitFocusedEdit(QWidget* within);
+// editor of an item view is committed. While a box or dialog over the window has the keys (the
+// window list, a question), the field is the one the window gives the keys back to. Nothing
+// happens when the focus is elsewhere. False when the field refused its text (said in its box).
+bool g_CommitFocusedEdit(QWidget* within);
 // Whether the focused field inside `within` holds text typed since it was last set.
 bool g_HasTypedEdit(QWidget* within);
 // Enters the text every IPendingEdit inside `within` (the window itself included) keeps; the

@@ -48,6 +48,12 @@ public:
     // The open cell editor's text goes through the model's edit protocol, as when the editor
     // loses the focus (a refused text keeps it open).
     void CommitFocusedEdit() override { CommitEditor(); }
+    // A refused text keeps its editor open (the grid's owner has said why).
+    bool CommitFocusedEditTaken() override
+    {
+        CommitEditor();
+        return !m_grid->IsEditing();
+    }
 
 signals:
     // The user dragged a column to a new width (twips already stored in the model).

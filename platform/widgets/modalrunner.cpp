@@ -39,7 +39,17 @@ std::unique_ptr<IModalRunner> g_SetModalRunner(std::unique_ptr<IModalRunner> run
     return old;
 }
 
-int g_RunModal(QDialog& dialog) { return Slot()->Run(dialog); }
+namespace {
+int s_dialogsRun = 0;
+}
+
+int g_RunModal(QDialog& dialog)
+{
+    ++s_dialogsRun;
+    return Slot()->Run(dialog);
+}
+
+int g_ModalDialogsRun() { return s_dialogsRun; }
 
 class CScopedModalRunner::CRecorder : public IModalRunner {
 public:

@@ -33,6 +33,8 @@ private:
 std::unique_ptr<IModalRunner> g_SetModalRunner(std::unique_ptr<IModalRunner> runner);
 // Runs a modal dialog through the installed runner.
 int g_RunModal(QDialog& dialog);
+// How many dialogs g_RunModal has run (or begun) since the program started.
+int g_ModalDialogsRun();
 
 // Installs a runner for the lifetime of the object: every dialog goes to the function (which
 // returns the result; without one the dialog is rejected unseen) and its class name is recorded.

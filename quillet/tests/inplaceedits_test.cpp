@@ -1,0 +1,259 @@
+// In-place editors on the shown main window, with the program's own boxes: a tree rename refused
+// (an empty name, another table's name, a forbidden character) says so once whichever way it ends
+// (Enter, Escape at the box and again, File → Close Project) and starts again on its item; the
+// key that ended it opens nothing. A cell typed into a table and left open is part of what the
+// window list's Close Window and Save take. A pane's key typed in the pane hands the keys back to
+// the document in front, and a dialog opened from the tree with Enter gives them back to the tree.
+#include "app/dialogs/windowsdlg.h"
+#include "app/projecttree/projecttree.h"
+#include "mainframe/tests/showndialog.h"
+#include "platform/widgets/commandactions.h"
+#include "quillet/tests/shownmodals.h"
+#include "quillet/tests/windowfixture.h"
+#include "tables/gvtgrid.h"
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTimer>
+
+using namespace quillettest;
+
+namespace {
+
+struct InPlaceEdits : WindowFixture {
+    void SetUp() override
+    {
+        WindowFixture::SetUp();
+        frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    }
+    CWorkSpaceTreeCtrl* Tree() const
+    {
+        auto* bar = qobject_cast<CWorkspaceBar*>(frame->GetPane(ID_VIEW_WORKSPACEBAR));
+        return bar ? bar->GetTree() : nullptr;
+    }
+    // The tree's label editor while it has the keys.
+    QLineEdit* LabelEditor() const
+    {
+        auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        return edit && TreeView()->isAncestorOf(edit) && edit->isVisible() ? edit : nullptr;
+    }
+    // The node clicked, the folders above it opened first.
+    void ClickNode(const QString& text, const QString& parent = {})
+    {
+        QTreeWidgetItem* item = Node(text, parent);
+        ASSERT_TRUE(item) << text.toStdString();
+        for (QTreeWidgetItem* p = item->parent(); p; p = p->parent())
+            p->setExpanded(true);
+        item = Node(text, parent);
+        ASSERT_TRUE(item) << text.toStdString();
+        QTest::mouseClick(TreeView()->viewport(), Qt::LeftButton, {}, TreeView()->visualItemRect(item).center());
+        Settle();
+        ASSERT_EQ(Current(), text);
+        ASSERT_TRUE(TreeView()->hasFocus());
+    }
+    QString Current() const { return TreeView()->currentItem() ? TreeView()->currentItem()->text(0) : QString(); }
+    // The table's node clicked, its menu opened with the Menu key and Rename clicked in it.
+    void StartRename(const QString& node)
+    {
+        ASSERT_NO_FATAL_FAILURE(ClickNode(node, g_LoadString(IDS_TREE_MONITOR_TABLES)));
+        QTest::keyClick(TreeView(), Qt::Key_Menu);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_TRUE(menu);
+        QAction* rename = nullptr;
+        for (QAction* a : menu->actions())
+            if (CCommandActions::CommandId(a) == ID_ITEM_RENAME)
+                rename = a;
+        ASSERT_TRUE(rename);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(rename).center());
+        ASSERT_TRUE(testutil::WaitFor([&] { return LabelEditor() != nullptr; }, 5000));
+    }
+    // Replaces the editor's text as typed keys (an empty name by BackSpace).
+    void TypeName(const QString& name)
+    {
+        QLineEdit* editor = LabelEditor();
+        ASSERT_TRUE(editor);
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(editor, Qt::Key_Backspace);
+        KeyText(editor, name);
+        ASSERT_EQ(editor->text(), name);
+    }
+};
+
+}  // namespace
+
+// Each refused name ended each way: one box, the program runs on with its project, no table opens,
+// the label is the table's own again and the rename starts again on the same node (the second
+// Escape ends it there). A name taken ends with Enter alone: the table is renamed and stays closed.
+TEST_F(InPlaceEdits, ARefusedTreeRenameSaysSoOnceAndStartsAgainOnItsNode)
+{
+    ASSERT_TRUE(NewProjectIn(0));
+    const tagFileProp first = Record(emFileElemMon, emPOUNone);
+    const int secondId = app->AddProjectFile(emPOUNone, emFileElemMon, TRUE);
+    frame->CloseAllDocuments();
+    Tree()->Refresh();
+    tagFileProp second;
+    ASSERT_TRUE(app->GetProjectFile(secondId, second));
+    Settle();
+
+    enum End { Enter, EscapeTwice, CloseProject };
+    const QString names[] = {QString(), first.strName, QStringLiteral("a/b")};
+    for (const End end : {Enter, EscapeTwice, CloseProject})
+        for (const QString& name : names) {
+            SCOPED_TRACE(testing::Message() << "end " << int(end) << ", name \"" << name.toStdString() << '"');
+            ASSERT_NO_FATAL_FAILURE(StartRename(second.strName));
+            ASSERT_NO_FATAL_FAILURE(TypeName(name));
+            QStringList boxes;
+            {
+                CShownPrompts shown;
+                boxes = WhileShown(
+                    [&] {
+                        if (end == CloseProject)
+                            EXPECT_TRUE(frametest::ClickMenuCommand(frame->menuBar(), ID_PROJECT_CLOSE));
+                        else
+                            QTest::keyClick(LabelEditor(), Qt::Key_Return);
+                        Settle();
+                    },
+                    [&](QWidget& w, int) { QTest::keyClick(&w, end == EscapeTwice ? Qt::Key_Escape : Qt::Key_Return); });
+            }
+            EXPECT_EQ(boxes.size(), 1) << boxes.join(u'\n').toStdString();
+            // The box gone, the window system gives the main window back its activation.
+            frame->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+            Settle();
+            ASSERT_TRUE(app->IsProjectOpen());
+            EXPECT_EQ(frame->GetActiveChild(), nullptr) << "the key that ended the rename opened the table";
+            EXPECT_TRUE(app->GetProjectFile(secondId, second) && second.strName != name);
+            EXPECT_EQ(Tree()->GetItemText(Tree()->GetSelectedItem()), second.strName);
+            ASSERT_TRUE(testutil::WaitFor([&] { return LabelEditor() != nullptr; }, 5000)) << "the rename did not start again";
+            EXPECT_EQ(Current(), second.strName);
+            QTest::keyClick(LabelEditor(), Qt::Key_Escape);
+            Settle();
+            EXPECT_EQ(LabelEditor(), nullptr);
+            ASSERT_TRUE(Node(second.strName, g_LoadString(IDS_TREE_MONITOR_TABLES))) << "the tree kept another text";
+        }
+
+    ASSERT_NO_FATAL_FAILURE(StartRename(second.strName));
+    ASSERT_NO_FATAL_FAILURE(TypeName(QStringLiteral("Watch")));
+    QTest::keyClick(LabelEditor(), Qt::Key_Return);
+    Settle();
+    ASSERT_TRUE(app->GetProjectFile(secondId, second));
+    EXPECT_EQ(second.strName, QStringLiteral("Watch"));
+    EXPECT_EQ(frame->GetActiveChild(), nullptr) << "Enter that took the name also opened the table";
+}
+
+// A cell of the monitor table and of the global variable table typed and left open, then the
+// window chosen in Window → 窗口管理: Close Window asks to save (Yes) and Save saves; either way the
+// table opened again shows the text.
+TEST_F(InPlaceEdits, TheWindowListTakesTheCellBeingTyped)
+{
+    ASSERT_TRUE(NewProjectIn(0));
+    const struct {
+        tagFileProp record;
+        int col;
+        QString text;
+    } tables[] = {
+        {Record(emFileElemMon, emPOUNone), CElemMonGrid::colName, QStringLiteral("M5")},
+        {Record(emFileGVT, emPOUNone), CGVTGrid::colName, QStringLiteral("Pump")},
+    };
+    for (const auto& t : tables)
+        for (const bool close : {true, false}) {
+            SCOPED_TRACE(testing::Message() << t.record.strName.toStdString() << (close ? " closed" : " saved"));
+            frame->CloseAllDocuments();
+            Settle();
+            auto* view = qobject_cast<CTableView*>(Open(t.record.nID));
+            ASSERT_TRUE(view);
+            CFlexGrid* grid = view->GetGrid();
+            const QString cell = t.text + (close ? QString() : QStringLiteral("7"));
+            grid->setFocus();
+            grid->Grid().SetRowCol(1, t.col);
+            Settle();
+            KeyChar(grid, cell[0]);
+            ASSERT_TRUE(grid->EditorWidget());
+            QWidget* edit = grid->EditorWidget()->focusProxy() ? grid->EditorWidget()->focusProxy() : grid->EditorWidget();
+            KeyText(edit, cell.mid(1));
+            QStringList seen;
+            {
+                CShownPrompts shown;
+                seen = WhileShown([&] { EXPECT_TRUE(frametest::ClickMenuCommand(frame->menuBar(), ID_WINDOW_MANAGER)); },
+                                  [&](QWidget& w, int) {
+                                      auto* dlg = qobject_cast<CWindowsDlg*>(&w);
+                                      if (!dlg) {
+                                          auto* box = qobject_cast<QMessageBox*>(&w);
+                                          ASSERT_TRUE(box);
+                                          QAbstractButton* yes = frametest::ButtonByText(*box, g_MessageBoxButtonText(IDYES));
+                                          ASSERT_TRUE(yes);
+                                          QTest::mouseClick(yes, Qt::LeftButton);
+                                          return;
+                                      }
+                                      // The window in front is the one chosen.
+                                      w.setProperty("keep", true);
+                                      QTimer::singleShot(0, dlg, [dlg, close] {
+                                          QTest::mouseClick(close ? dlg->CloseButton() : dlg->SaveButton(), Qt::LeftButton);
+                                          EXPECT_TRUE(frametest::ClickButton(*dlg, g_DialogText(QStringLiteral("确定"))));
+                                      });
+                                  });
+            }
+            ASSERT_FALSE(seen.isEmpty());
+            EXPECT_EQ(seen.size(), close ? 2 : 1) << seen.join(u'\n').toStdString();
+            frame->CloseAllDocuments();
+            Settle();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            auto* again = qobject_cast<CTableView*>(Open(t.record.nID));
+            ASSERT_TRUE(again);
+            EXPECT_EQ(again->GetGrid()->Grid().TextMatrix(1, t.col), cell);
+        }
+}
+
+// MAIN and the global variable table open, the table in front: Alt+1 and Alt+2 typed twice give
+// the pane the keys, then hide it with the keys back in the table.
+TEST_F(InPlaceEdits, APanesKeyTypedInItGivesTheKeysBackToTheDocumentInFront)
+{
+    ASSERT_TRUE(NewProjectIn(0));
+    ASSERT_TRUE(Open(Record(emFileLD, emPOUMain).nID));
+    auto* table = qobject_cast<CTableView*>(Open(Record(emFileGVT, emPOUNone).nID));
+    ASSERT_TRUE(table);
+    table->GetGrid()->setFocus();
+    Settle();
+    const auto key = [this](int k) {
+        frame->UpdateCommandUI();
+        QTest::keyClick(frame->windowHandle(), Qt::Key(k), Qt::AltModifier);
+        Settle();
+    };
+    for (const UINT pane : {UINT(ID_VIEW_WORKSPACEBAR), UINT(ID_VIEW_OUTPUTBAR)}) {
+        SCOPED_TRACE(pane);
+        QDockWidget* dock = frame->GetPane(pane);
+        ASSERT_TRUE(dock);
+        const int k = pane == ID_VIEW_WORKSPACEBAR ? Qt::Key_1 : Qt::Key_2;
+        key(k);
+        ASSERT_TRUE(testutil::WaitFor([&] { return dock->isAncestorOf(QApplication::focusWidget()); }, 5000));
+        key(k);
+        EXPECT_TRUE(dock->isHidden());
+        EXPECT_EQ(frame->GetActiveView(), table) << "another document came to the front";
+        EXPECT_TRUE(testutil::WaitFor([&] { return table->isAncestorOf(QApplication::focusWidget()); }, 5000));
+        dock->show();
+        table->GetGrid()->setFocus();
+        Settle();
+    }
+}
+
+// With a table open, the EtherNet port and COM1 opened from the tree with Enter and their dialogs
+// closed with Escape: the keys are the tree's again, the table stays as it was.
+TEST_F(InPlaceEdits, ADialogOpenedFromTheTreeGivesTheKeysBackToTheTree)
+{
+    ASSERT_TRUE(NewProjectIn(0, QStringLiteral("NX60")));
+    auto* table = qobject_cast<CTableView*>(Open(Record(emFileGVT, emPOUNone).nID));
+    ASSERT_TRUE(table);
+    for (const QString& node : {QStringLiteral("EtherNet"), g_LoadString(IDS_TREE_COM1)}) {
+        SCOPED_TRACE(node.toStdString());
+        ASSERT_NO_FATAL_FAILURE(ClickNode(node));
+        const QStringList shown = WhileShown([&] { QTest::keyClick(TreeView(), Qt::Key_Return); },
+                                             [](QWidget& w, int) { QTest::keyClick(&w, Qt::Key_Escape); });
+        EXPECT_EQ(shown.size(), 1) << shown.join(u' ').toStdString();
+        frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+        Settle();
+        EXPECT_TRUE(TreeView()->hasFocus()) << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+        EXPECT_EQ(frame->GetActiveView(), table);
+    }
+}
