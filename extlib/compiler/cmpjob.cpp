@@ -145,8 +145,8 @@ private:
 
     CModelTables m_model;
     tagCmpInput m_in;
-    // What a project compile warns of in the system block: D registers two configurations both
-    // map, bus servo axes without their drive objects.
+    // What a project compile says of the system block: D registers two configurations both map,
+    // bus servo axes without their drive objects (warnings); two axes on one drive (an error).
     QVector<tagCmpMessage> m_configWarnings;
     // The global variable table's rows that cannot be compiled.
     QVector<tagCmpMessage> m_tableFaults;
@@ -206,6 +206,18 @@ bool CCompileJob::Prepare()
                 m.text = g_AxisTitle(*info->m_ethercat.FindAxis(gap.axisNo));
                 m.args = {gap.labels.join(QStringLiteral(", "))};
                 m.warning = true;
+                m_configWarnings << m;
+            }
+        // Two axes on one drive would both command it: refused, naming both and the slave.
+        if (m_kind == emCompile && m_option == emCmpProject)
+            for (const tagAxisSlaveClash& c : g_AxesSharingASlave(info->m_ethercat)) {
+                const tagEtherCATMaster& master = info->m_ethercat;
+                tagCmpMessage m;
+                m.code = QStringLiteral("E2043");
+                m.text = g_AxisTitle(*master.FindAxis(c.firstAxis));
+                m.args = {g_AxisTitle(*master.FindAxis(c.secondAxis)),
+                          c.slave < master.m_arrSlave.size() ? g_SlaveTitle(c.slave, master.m_arrSlave[c.slave])
+                                                             : QString::number(c.slave)};
                 m_configWarnings << m;
             }
     }
