@@ -104,7 +104,7 @@ TEST_F(HostileProjectTest, RecordFilesThatAreNotTheProjectsOwnAreRefused)
         c.make(folder);
         prompt->Clear();
         bool loaded = false;
-        EXPECT_TRUE(testutil::ReturnsInTime(
+        EXPECT_TRUE(testutil::NeverWaitsOnFifo(
             [&] {
                 CProjCenter pc;
                 int version = 0;
@@ -178,7 +178,7 @@ TEST_F(HostileProjectTest, AProjectFileThatIsAFifoOrADeviceIsRefusedAtOnce)
         prompt->Clear();
         TestApp app;
         app.CreateDocTemplates();
-        EXPECT_TRUE(testutil::ReturnsInTime([&] { EXPECT_EQ(app.OpenProject(path), nullptr); }, {fifo})) << path.toStdString();
+        EXPECT_TRUE(testutil::NeverWaitsOnFifo([&] { EXPECT_EQ(app.OpenProject(path), nullptr); }, {fifo})) << path.toStdString();
         EXPECT_FALSE(app.IsProjectOpen());
         // Named with what it is instead of a bare "opening failed".
         EXPECT_EQ(prompt->Ids(), std::vector<UINT>{IDS_OPEN_PROJECT_NOT_A_FILE});
@@ -293,9 +293,9 @@ TEST(HostileFiles, AFifoIsNeverOpenedForReading)
     QByteArray out;
     QFile f;
     int flag = 0;
-    EXPECT_TRUE(testutil::ReturnsInTime([&] { EXPECT_FALSE(g_OpenRegularFile(fifo, f)); }, {fifo}));
-    EXPECT_TRUE(testutil::ReturnsInTime([&] { EXPECT_FALSE(g_ReadWholeFile(fifo, out, 1024)); }, {fifo}));
-    EXPECT_TRUE(testutil::ReturnsInTime([&] { EXPECT_EQ(CCrypter::IsCrypted(fifo, CCrypter::nFieldOffset, flag), 0); }, {fifo}));
+    EXPECT_TRUE(testutil::NeverWaitsOnFifo([&] { EXPECT_FALSE(g_OpenRegularFile(fifo, f)); }, {fifo}));
+    EXPECT_TRUE(testutil::NeverWaitsOnFifo([&] { EXPECT_FALSE(g_ReadWholeFile(fifo, out, 1024)); }, {fifo}));
+    EXPECT_TRUE(testutil::NeverWaitsOnFifo([&] { EXPECT_EQ(CCrypter::IsCrypted(fifo, CCrypter::nFieldOffset, flag), 0); }, {fifo}));
 }
 
 // A project that opened is not closed again for what is wrong with one of its files, and what

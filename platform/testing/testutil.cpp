@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QDialog>
 #include <QDropEvent>
 #include <QFile>
@@ -20,6 +21,7 @@
 #include <atomic>
 #include <chrono>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -122,31 +124,74 @@ void BringText(QWidget* edit, const QString& text, TextWay way)
     QCoreApplication::processEvents();
 }
 
-bool ReturnsInTime(const std::function<void()>& fn, const QStringList& fifos, int timeoutMs)
+namespace {
+// The descriptors of this process open on the FIFO (device and inode) other than `own`: whether
+// one of them reads it blocking, and whether there is any.
+struct FifoReaders {
+    bool any = false, blocking = false;
+};
+FifoReaders ReadersOf(const struct stat& fifo, int own)
 {
-    std::atomic<bool> done{false};
-    bool inTime = true;
+    FifoReaders out;
+    QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& name : fds.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
+        bool ok = false;
+        const int fd = name.toInt(&ok);
+        struct stat st {};
+        if (!ok || fd == own || ::fstat(fd, &st) != 0 || st.st_dev != fifo.st_dev || st.st_ino != fifo.st_ino)
+            continue;
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags < 0 || (flags & O_ACCMODE) == O_WRONLY)
+            continue;
+        out.any = true;
+        out.blocking = out.blocking || !(flags & O_NONBLOCK);
+    }
+    return out;
+}
+}  // namespace
+
+bool NeverWaitsOnFifo(const std::function<void()>& fn, const QStringList& fifos)
+{
+    std::atomic<bool> done{false}, waited{false};
     std::thread watcher([&] {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (!done && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        if (done)
-            return;
-        inTime = false;
-        std::vector<int> fds;
         while (!done) {
-            for (const QString& f : fifos)
-                if (const int fd = ::open(QFile::encodeName(f).constData(), O_WRONLY | O_NONBLOCK); fd >= 0)
-                    fds.push_back(fd);
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            for (const QString& f : fifos) {
+                const QByteArray path = QFile::encodeName(f);
+                struct stat fifo {};
+                // Only a FIFO is watched: a file the case made regular is read as it is.
+                if (::stat(path.constData(), &fifo) != 0 || !S_ISFIFO(fifo.st_mode))
+                    continue;
+                // Opening for writing without blocking succeeds only while a reader holds the FIFO
+                // (or waits in its open for a writer, which this open then lets go on).
+                const int fd = ::open(path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (fd < 0)
+                    continue;
+                if (::fstat(fd, &fifo) == 0 && S_ISFIFO(fifo.st_mode)) {
+                    // Held until the reader's descriptor shows or the reader is gone: a reader let go
+                    // from its open holds a blocking descriptor, and stays in its read while this
+                    // writer is open.
+                    for (;;) {
+                        const FifoReaders readers = ReadersOf(fifo, fd);
+                        if (readers.blocking)
+                            waited = true;
+                        if (readers.any || done)
+                            break;
+                        const int probe = ::open(path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                        if (probe < 0)
+                            break;  // no reader any more
+                        ::close(probe);
+                        std::this_thread::yield();
+                    }
+                }
+                ::close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
-        for (int fd : fds)
-            ::close(fd);
     });
     fn();
     done = true;
     watcher.join();
-    return inTime;
+    return !waited;
 }
 }
 

@@ -18,10 +18,12 @@ bool WaitFor(const std::function<bool()>& pred, int timeoutMs = 30000);
 // class names) of those after which the dialog was no longer open; empty when it stayed open.
 QStringList EnterClosesFrom(QDialog& dialog);
 
-// Runs fn on this thread; when it has not returned within timeoutMs (a FIFO opened for reading
-// waits for a writer), the FIFOs are opened for writing from another thread so that it can end.
-// True when fn returned in time.
-bool ReturnsInTime(const std::function<void()>& fn, const QStringList& fifos, int timeoutMs = 5000);
+// Runs fn on this thread while another thread watches the FIFOs: whenever a reader holds one of
+// them, a writer opens it, looks whether the reader's descriptor is a blocking one (a read that
+// waits for a writer: a hang) and closes again, so that such a reader sees the end and fn ends.
+// True when fn never held one of the FIFOs for a blocking read; a reader that only opened one
+// without blocking to look at what it is passes. Paths that are no FIFO are left alone.
+bool NeverWaitsOnFifo(const std::function<void()>& fn, const QStringList& fifos);
 
 // A double-click at a point of the widget as the window system delivers it, through its window:
 // press, release, a press the application makes a double click, release. (QTest::mouseDClick on

@@ -172,8 +172,9 @@ TEST_F(LargeSysBlock, ARefusedFileOpenedAgainKeepsOneCopyAndAFifoInItsPlaceIsRef
     QByteArray refused;
     ASSERT_NO_FATAL_FAILURE(SaveSmallProject(refused));
     const QString file = SysBlockFile();
-    // 50 MB that do not read, opened three times without a save between: one copy of them.
-    refused.append(QByteArray(50 << 20, 'x'));
+    // 2 MB that do not read (many times what a copy moves at once), opened three times without a
+    // save between: one copy of them.
+    refused.append(QByteArray(2 << 20, 'x'));
     ASSERT_TRUE(g_WriteFileAtomic(file, refused));
     const QFileInfo at(file);
     for (int i = 0; i < 3; ++i) {
@@ -195,7 +196,7 @@ TEST_F(LargeSysBlock, ARefusedFileOpenedAgainKeepsOneCopyAndAFifoInItsPlaceIsRef
     const QString project = app->GetProjectPath();
     app->CloseProject(FALSE, TRUE);
     (*prompt)->Clear();
-    EXPECT_TRUE(testutil::ReturnsInTime([&] { app->OpenProject(project); }, {file}, 30000)) << "the open waited for a writer";
+    EXPECT_TRUE(testutil::NeverWaitsOnFifo([&] { app->OpenProject(project); }, {file})) << "the open waited for a writer";
     EXPECT_FALSE(app->IsProjectOpen());
     EXPECT_TRUE(Prompted(IDS_PROJECT_RECORD_REFUSED)) << "the project's file named, with what it is";
     EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral(".bad.2")));

@@ -291,6 +291,8 @@ TEST_F(ProjectLife, NewAndUploadTakeANameTypedAtOnce)
         [&](QWidget& w, int n) {
             if (qobject_cast<CUpLoadDlg*>(&w))
                 EXPECT_TRUE(frametest::ClickButton(w, g_DialogText(QStringLiteral("上载"))));
+            else if (qobject_cast<CProgressDlg*>(&w))
+                w.setProperty("keep", true);  // it runs until the transfer ends it: ending it is Cancel
             else
                 typeName(QStringLiteral("Shear"))(w, n);
         });

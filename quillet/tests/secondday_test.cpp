@@ -30,7 +30,6 @@
 #include <QAction>
 #include <QAbstractButton>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -476,7 +475,7 @@ TEST_F(SecondDay, TheLinkTestOnASilentPortCanBeCancelled)
     const QString port = QString::fromLocal8Bit(name);
     QStringList progress;
     QString after;
-    qint64 stopMs = -1;
+    bool cancelled = false;
     {
         CScopedModalRunner runner([&](QDialog& d) {
             auto* dlg = qobject_cast<CCommSettingDlg*>(&d);
@@ -485,21 +484,19 @@ TEST_F(SecondDay, TheLinkTestOnASilentPortCanBeCancelled)
             dlg->InterfaceButton(0)->click();
             dlg->PortList()->setCurrentText(port);
             // Once the search runs (its progress names the port), the user presses Cancel.
-            QElapsedTimer sinceCancel;
             QTimer poll;
             QObject::connect(&poll, &QTimer::timeout, [&] {
                 const QString shown = dlg->ProgressLabel()->text();
                 if (!progress.contains(shown))
                     progress << shown;
-                if (!sinceCancel.isValid() && shown.contains(port)) {
-                    sinceCancel.start();
+                if (!cancelled && shown.contains(port)) {
+                    cancelled = true;
                     dlg->reject();
                 }
             });
             poll.start(20);
             dlg->TestButton()->click();  // returns when the search has ended
             poll.stop();
-            stopMs = sinceCancel.isValid() ? sinceCancel.elapsed() : -1;
             after = dlg->ProgressLabel()->text();
             EXPECT_EQ(dlg->result(), 0) << "Cancel stops the test, not the dialog";
             dlg->reject();
@@ -510,8 +507,7 @@ TEST_F(SecondDay, TheLinkTestOnASilentPortCanBeCancelled)
     }
     ::close(slave);
     ::close(master);
-    ASSERT_GE(stopMs, 0) << progress.join(u'|').toStdString();
-    RecordProperty("test_stopped_after_cancel_ms", int(stopMs));
+    ASSERT_TRUE(cancelled) << progress.join(u'|').toStdString();
     EXPECT_TRUE(progress.filter(QStringLiteral("COM")).isEmpty()) << progress.join(u'|').toStdString();
     EXPECT_EQ(after, g_DialogText(QStringLiteral("进度:测试已取消")));
     EXPECT_TRUE((*prompt)->Records().empty()) << "no failure message after a cancel";

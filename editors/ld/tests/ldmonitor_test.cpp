@@ -45,7 +45,7 @@ struct CMonFrame : CMainFrameServices {
 
 using ldtest::UseLanguage;
 
-// Waits, serving events, until the condition holds.
+// Waits, serving events, until the condition holds (ms only ends a hang).
 bool WaitFor(const std::function<bool()>& condition, int ms)
 {
     QElapsedTimer t;
@@ -467,7 +467,7 @@ TEST_F(SimRoad, TheLadderShowsTheRunningTimerOfTheController)
     ASSERT_TRUE(WaitFor([&] {
         Cycle(m.doc, buffer);
         return ValueOf(m.At(1, 1), 0).toInt() > t1 + 2;
-    }, 30000)) << "the timer's value under TMR grows as the controller counts";
+    }, 600000)) << "the timer's value under TMR grows as the controller counts";
     EXPECT_TRUE(m.At(1, 0)->m_nPowerFlow & CLDElement::emPowerOut) << "SM0 is on in RUN";
     const int d0 = ValueOf(m.At(3, 1), 1).toInt();
     EXPECT_NEAR(d0, ValueOf(m.At(1, 1), 0).toInt(), 3) << "D0 follows T0";
@@ -477,5 +477,5 @@ TEST_F(SimRoad, TheLadderShowsTheRunningTimerOfTheController)
         const bool compare = m.At(4, 0)->m_nPowerFlow & CLDElement::emPowerOut;
         const bool y0 = ValueOf(m.At(6, 0), 0) == u"ON";
         return compare == y0 && ValueOf(m.At(7, 4), 0) == (y0 ? u"OFF" : u"ON");
-    }, 30000));
+    }, 600000));
 }

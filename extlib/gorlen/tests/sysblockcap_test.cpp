@@ -189,7 +189,7 @@ TEST(SysBlockCap, AFileThatDoesNotOpenIsKeptBesideEveryEarlierOneWithItsReason)
     ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
     for (const QString& hostile : {fifo, zero}) {
         CDataManageCenter dc;
-        EXPECT_TRUE(testutil::ReturnsInTime([&] { EXPECT_FALSE(dc.LoadAll({}, {}, hostile, {})); }, {fifo})) << hostile.toStdString();
+        EXPECT_TRUE(testutil::NeverWaitsOnFifo([&] { EXPECT_FALSE(dc.LoadAll({}, {}, hostile, {})); }, {fifo})) << hostile.toStdString();
         EXPECT_TRUE(dc.GetSysBlockRefused());
         EXPECT_TRUE(dc.KeptSysBlockCopy().isEmpty());
         EXPECT_FALSE(QFileInfo::exists(hostile + ".bad"));

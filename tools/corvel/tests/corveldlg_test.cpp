@@ -686,7 +686,7 @@ TEST_F(CorvelFixture, ImportRefusesAFifoAndALinkLoopNamingTheFileAndTheCause)
         SCOPED_TRACE(c.path.toStdString());
         prompt->Clear();
         prompt->AnswerFile(c.path);
-        ASSERT_TRUE(testutil::ReturnsInTime([&] { QTest::mouseClick(dlg.Button(1014), Qt::LeftButton); }, {fifo}));
+        ASSERT_TRUE(testutil::NeverWaitsOnFifo([&] { QTest::mouseClick(dlg.Button(1014), Qt::LeftButton); }, {fifo}));
         ASSERT_EQ(prompt->Ids(), std::vector<UINT>{148});
         const QString text = prompt->Records().back().text;
         EXPECT_TRUE(text.startsWith(QStringLiteral("Data import failed\n") + QDir::toNativeSeparators(c.path) + "\nReason: "))

@@ -325,7 +325,7 @@ TEST_F(FilesFixture, RefusedImportsAndExportsNameTheFileAndTheCause)
         SCOPED_TRACE(c.file);
         prompt->Clear();
         prompt->AnswerFile(Path(c.file));
-        ASSERT_TRUE(testutil::ReturnsInTime([&] { c.program->OnImport(); }, {Path("fifo.csv"), Path("fifo.data")}));
+        ASSERT_TRUE(testutil::NeverWaitsOnFifo([&] { c.program->OnImport(); }, {Path("fifo.csv"), Path("fifo.data")}));
         ASSERT_EQ(prompt->Ids(), std::vector<UINT>{c.id});
         const QString text = prompt->Records().back().text;
         EXPECT_TRUE(text.contains(QDir::toNativeSeparators(Path(c.file)))) << text.toStdString();
@@ -348,7 +348,7 @@ TEST_F(FilesFixture, RefusedImportsAndExportsNameTheFileAndTheCause)
         prompt->Clear();
         prompt->AnswerFile(Path(c.file));
         prompt->Answer(IDYES);  // replace what is there
-        ASSERT_TRUE(testutil::ReturnsInTime([&] { model.OnExport(); }, {Path("fifo.csv")}));
+        ASSERT_TRUE(testutil::NeverWaitsOnFifo([&] { model.OnExport(); }, {Path("fifo.csv")}));
         ASSERT_FALSE(prompt->Ids().empty());
         EXPECT_EQ(prompt->Ids().back(), 146u);
         const QString text = prompt->Records().back().text;

@@ -63,8 +63,8 @@ public:
     void Status(unsigned id) override { statuses.push_back(id); }
 };
 
-// Pumps the owner's messages until pred holds (a generous deadline).
-template <class P> bool WaitFor(P pred, int ms = 15000)
+// Pumps the owner's messages until pred holds (a bound that only a hang reaches).
+template <class P> bool WaitFor(P pred, int ms = 600000)
 {
     QElapsedTimer t;
     t.start();

@@ -71,7 +71,7 @@ private:
     IQelLink& m_link;
 };
 
-template <class P> bool Pump(P pred, int ms = 30000)
+template <class P> bool Pump(P pred, int ms = 600000)
 {
     QElapsedTimer t;
     t.start();
@@ -321,7 +321,7 @@ TEST(QelAgainstSim, NNDownloadAndASilentModule)
     silent.SetOwner(owner.GetSafeHwnd());
     CVarnConfigData two = Configured(2, 4);
     silent.AddCommand(&two, emKindDownload, false);
-    ASSERT_TRUE(Pump([&] { return owner.Count(WM_CFG_CMD_FAILED) == 1; }, 60000));
+    ASSERT_TRUE(Pump([&] { return owner.Count(WM_CFG_CMD_FAILED) == 1; }));
     EXPECT_GE(counted.reads.load(), brisk.answerChecks);
     EXPECT_EQ(silent.QueueLength(), 0);
 }

@@ -256,7 +256,7 @@ TEST(CfgPages, StationFileLoadIsCheckedAndKeepsTheNumber)
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     for (const QString& path : {huge.fileName(), fifo}) {
         prompt->Clear();
-        EXPECT_TRUE(testutil::ReturnsInTime([&] { EXPECT_FALSE(g_LoadStationFile(path, r)); }, {fifo})) << path.toStdString();
+        EXPECT_TRUE(testutil::NeverWaitsOnFifo([&] { EXPECT_FALSE(g_LoadStationFile(path, r)); }, {fifo})) << path.toStdString();
         EXPECT_EQ(prompt->Ids(), std::vector<UINT>{57734});
         EXPECT_EQ(r.nType, 8);
     }

@@ -518,7 +518,7 @@ TEST_F(VarnModelTest, StationsFileRoundTrip)
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     for (const QString& hostile : {huge.fileName(), fifo}) {
         prompt->Clear();
-        EXPECT_TRUE(testutil::ReturnsInTime([&] { EXPECT_FALSE(m->OpenFile(hostile)); }, {fifo})) << hostile.toStdString();
+        EXPECT_TRUE(testutil::NeverWaitsOnFifo([&] { EXPECT_FALSE(m->OpenFile(hostile)); }, {fifo})) << hostile.toStdString();
         EXPECT_EQ(prompt->Ids(), std::vector<UINT>{57734});
         EXPECT_EQ(m->Stations().size(), 2u);
         EXPECT_EQ(m->FilePath(), path);
