@@ -285,7 +285,7 @@ bool g_EditSFCElement(CSFCDoc& doc, std::uint32_t key, QWidget* parent)
     if (type == CSFCElemBase::emTransition) {
         CSFCTransDlg dlg(parent);
         dlg.m_strDescription = elem->GetComment();
-        if (dlg.DoModal() != IDOK || dlg.m_strDescription == elem->GetComment())
+        if (dlg.DoModal() != IDOK || dlg.m_strDescription == elem->GetComment() || !doc.EnterInnerLadderLines({elem}))
             return false;
         SFCElemPtr copy = CSFCElemBase::CloneElem(elem);
         copy->SetComment(dlg.m_strDescription);
@@ -303,6 +303,9 @@ bool g_EditSFCElement(CSFCDoc& doc, std::uint32_t key, QWidget* parent)
     QString comment;  // an empty comment clears it
     dlg.GetComment(comment);
     if (text == elem->GetSoftAddr(true) && comment == elem->GetComment())
+        return false;
+    // The line typed in the element's ladder window goes into the copy that replaces it.
+    if (!doc.EnterInnerLadderLines({elem}))
         return false;
     SFCElemPtr copy = CSFCElemBase::CloneElem(elem);
     copy->SetSoftAddr(text);

@@ -152,7 +152,7 @@ bool CSFCDoc::TranslateAddressText(QString& text) const
 
 bool CSFCDoc::ClearElements(CSFCElemList* list)
 {
-    if (!list || list->empty())
+    if (!list || list->empty() || !EnterInnerLadderLines(*list))
         return false;
     return DoCommand(new SFC_UNDO::ClearCommand(*list, *this));
 }
@@ -170,6 +170,8 @@ int CSFCDoc::PlaceElements(CSFCElemList* list)
     for (const SFCElemPtr& e : *list)
         if (SFCElemPtr there = m_data.GetSFCMap().At(e->GetItemKey()); there && there != e)
             occupants.push_back(there);
+    if (!EnterInnerLadderLines(occupants))
+        return 0;
     auto* step = new UNDO::MultiCommand;
     step->Add(new SFC_UNDO::ClearCommand(occupants, *this));
     step->Add(new SFC_UNDO::AddCommand(*list, *this));
@@ -190,6 +192,12 @@ bool CSFCDoc::InsertRow(std::uint32_t row)
 
 bool CSFCDoc::DeleteRow(std::uint32_t row)
 {
+    CSFCElemList inRow;
+    for (const auto& [key, e] : m_data.GetSFCMap())
+        if (e->GetRow() == row)
+            inRow.push_back(e);
+    if (!EnterInnerLadderLines(inRow))
+        return false;
     auto* command = new SFC_UNDO::DelRowCommand(row, *this);
     if (!m_history.Do(command)) {
         delete command;
@@ -206,12 +214,17 @@ void CSFCDoc::ModifyElement(const SFCElemPtr& oldElem, const SFCElemPtr& newElem
 
 void CSFCDoc::Undo()
 {
+    // A step undone or redone may take any element out of the chart, and its ladder window with it.
+    if (!EnterAllInnerLadderLines())
+        return;
     m_history.Undo();
     UpdateTitleAndViews();
 }
 
 void CSFCDoc::Redo()
 {
+    if (!EnterAllInnerLadderLines())
+        return;
     m_history.Redo();
     UpdateTitleAndViews();
 }
@@ -300,6 +313,8 @@ bool CSFCDoc::ReplaceInElementText(const SFCElemPtr& elem, const QString& find, 
     }
     if (CSFCElemBase::IsStepString(text))
         text = CSFCElemBase::CanonicalStepString(text.toUpper());
+    if (!EnterInnerLadderLines({elem}))
+        return false;
     const SFCElemPtr copy = CSFCElemBase::CloneElem(elem);
     copy->SetSoftAddr(text);
     ModifyElement(elem, copy);
@@ -517,6 +532,9 @@ bool CSFCDoc::CloseInnerLadderWindow(const SFCElemPtr& elem)
         m_innerLadders.erase(it);
         return false;
     }
+    // The commands that close it have entered its line first (a refused one kept the chart as it
+    // was); what it still holds goes into the element it edits, never away with the window.
+    doc->CommitViewEdits();
     doc->OnCloseDocument();  // OnInnerLadderClosed forgets it
     m_innerLadders.erase(elem.get());
     return true;
@@ -572,19 +590,32 @@ bool CSFCDoc::HasTypedEdit() const
                        [](const auto& entry) { return entry.second && entry.second->HasTypedEdit(); });
 }
 
-bool CSFCDoc::CommitViewEdits()
+bool CSFCDoc::CommitViewEdits() { return CMDIDocBase::CommitViewEdits() && EnterAllInnerLadderLines(); }
+
+bool CSFCDoc::EnterLadderLines(const std::function<bool(const CSFCElemBase*)>& which)
 {
-    if (!CMDIDocBase::CommitViewEdits())
-        return false;
     // Entering a line may open a message or close windows: each ladder is looked at as it stands.
     // The first refusal ends it, said in its box.
     std::vector<QPointer<CLDDoc>> ladders;
     for (const auto& [elem, doc] : m_innerLadders)
-        ladders.push_back(doc);
+        if (which(elem))
+            ladders.push_back(doc);
     for (const QPointer<CLDDoc>& doc : ladders)
         if (doc && !doc->CommitViewEdits())
             return false;
     return true;
+}
+
+bool CSFCDoc::EnterInnerLadderLines(const CSFCElemList& elems)
+{
+    return EnterLadderLines([&elems](const CSFCElemBase* e) {
+        return std::any_of(elems.begin(), elems.end(), [e](const SFCElemPtr& o) { return o.get() == e; });
+    });
+}
+
+bool CSFCDoc::EnterAllInnerLadderLines()
+{
+    return EnterLadderLines([](const CSFCElemBase*) { return true; });
 }
 
 BOOL CSFCDoc::DoFileSave()

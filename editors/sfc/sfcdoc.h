@@ -8,6 +8,7 @@
 #include "extlib/gorlen/lvtlist.h"
 #include <QPointer>
 #include <QRect>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -117,6 +118,14 @@ public:
     // chart's; every save of the chart enters it first.
     bool HasTypedEdit() const override;
     bool CommitViewEdits() override;
+    // Enters the lines typed and not yet entered in the ladder windows of the elements, as each
+    // window's own close box does, before a change of the chart closes them (and before a copy of
+    // an element is made to replace it, so the line lands in the copy). False when a ladder
+    // refuses its line: its box has said why, the line waits in its window and the caller
+    // changes nothing.
+    bool EnterInnerLadderLines(const CSFCElemList& elems);
+    // Of every open ladder window (before Undo and Redo, which may close any of them).
+    bool EnterAllInnerLadderLines();
     BOOL DoFileSave() override;
     void MarkInnerLaddersSaved();
     // Every open inner ladder shows a fresh copy of the chart's local variables.
@@ -167,6 +176,7 @@ public:
     BOOL CanDropInstruction(const QString& name, int screenX, int screenY) override;
 
 private:
+    bool EnterLadderLines(const std::function<bool(const CSFCElemBase*)>& which);
     bool ReplaceInElementText(const SFCElemPtr& elem, const QString& find, const QString& replacement, bool matchCase,
                               bool wholeWord);
     void ReadLocalTable();

@@ -144,6 +144,18 @@ bool CCompileJob::Prepare()
                 m.warning = true;
                 m_configWarnings << m;
             }
+        // Two axes on one drive would both command it: refused, naming both and the slave.
+        if (m_kind == emCompile && m_option == emCmpProject)
+            for (const tagAxisSlaveClash& c : g_AxesSharingASlave(info->m_ethercat)) {
+                const tagEtherCATMaster& master = info->m_ethercat;
+                tagCmpMessage m;
+                m.code = QStringLiteral("E2043");
+                m.text = g_AxisTitle(*master.FindAxis(c.firstAxis));
+                m.args = {g_AxisTitle(*master.FindAxis(c.secondAxis)),
+                          c.slave < master.m_arrSlave.size() ? g_SlaveTitle(c.slave, master.m_arrSlave[c.slave])
+                                                             : QString::number(c.slave)};
+                m_configWarnings << m;
+            }
     }
     tagElemRange d, r;
     if (m_model.Range(QStringLiteral("D"), d))

@@ -81,8 +81,8 @@ private:
 
     CModelTables m_model;
     tagCmpInput m_in;
-    // What a project compile warns of in the system block: D registers two configurations both
-    // map, bus servo axes without their drive objects.
+    // What a project compile says of the system block: D registers two configurations both map,
+    // bus servo axes without their drive objects (warnings); two axes on one drive (an error).
     QVector<tagCmpMessage> m_configWarnings;
     // The global variable table's rows that cannot be compiled.
     QVector<tagCmpMessage> m_tableFaults;

@@ -73,6 +73,15 @@ const tagEsiDevice* DeviceOf(const tagEsiFile& file, std::uint32_t vendorId, std
 const tagEsiDevice* CEsiLibrary::FindDevice(std::uint32_t vendorId, std::uint32_t productCode, QString* fileName,
                                             std::optional<std::uint32_t> revision) const
 {
+    // A file of that very revision first, wherever it stands in the search order.
+    if (revision)
+        for (const File& f : m_files)
+            if (const tagEsiDevice* d = f.file ? DeviceOf(*f.file, vendorId, productCode, revision) : nullptr;
+                d && d->info.m_dwRevisionNo == *revision) {
+                if (fileName)
+                    *fileName = f.strName;
+                return d;
+            }
     for (const File& f : m_files)
         if (const tagEsiDevice* d = f.file ? DeviceOf(*f.file, vendorId, productCode, revision) : nullptr) {
             if (fileName)

@@ -28,9 +28,10 @@ public:
     const std::vector<File>& Files() const { return m_files; }
     const QStringList& Folders() const { return m_folders; }
 
-    // The first file (in search order) with a device of that vendor id and product code; the
-    // revision is not compared, but of that file's devices the one of the revision is taken where
-    // it describes several. Null when none.
+    // The device of that vendor id, product code and revision in the first file (in search order)
+    // describing it; without one of the revision (or without a revision asked), the first file's
+    // device of that vendor id and product code (of its devices the one of the revision where it
+    // describes several). Null when none.
     const tagEsiDevice* FindDevice(std::uint32_t vendorId, std::uint32_t productCode, QString* fileName = nullptr,
                                    std::optional<std::uint32_t> revision = std::nullopt) const;
     // The file of that bare name in the first folder holding it; null for a name with a folder

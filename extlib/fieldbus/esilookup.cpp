@@ -81,7 +81,9 @@ bool g_FindSlaveEsiFile(tagEtherCATSlave& slave, const CEsiLibrary& library)
 {
     QString file;
     const tagEsiDevice* device = library.FindDevice(slave.m_dwVendorId, slave.m_dwProductCode, &file, slave.m_dwRevisionNo);
-    if (!device)
+    // A file of another revision describes another device: the slave keeps its own identity and
+    // PDOs rather than be changed unasked (a slave stored without a revision takes the file's).
+    if (!device || (slave.m_dwRevisionNo && device->info.m_dwRevisionNo != slave.m_dwRevisionNo))
         return false;
     static_cast<tagEtherCATSlaveInfo&>(slave) = device->info;
     slave.m_strEsiFile = file;

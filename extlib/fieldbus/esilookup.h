@@ -17,16 +17,18 @@ void g_RefreshSlaveFromDevice(tagEtherCATSlave& slave, const tagEsiDevice& devic
 // types placed in the slave's slots are added where the description has no object of that index.
 void g_FillDescription(tagEtherCATCfg& desc, const tagEsiDevice& device, const tagEtherCATSlave* slave = nullptr);
 
-// The first file of the library describing the slave's device (vendor id and product code; the
-// revision is not compared): the slave's identity is replaced by the file's and its file name set.
+// The first file of the library describing the slave's device (vendor id, product code and
+// revision, where the slave has one): the slave takes the file's identity and name. False (the
+// slave unchanged) when no file describes that revision.
 bool g_FindSlaveEsiFile(tagEtherCATSlave& slave, const CEsiLibrary& library);
 // Makes sure the slave names a readable description file of the library (searching when its
 // file is missing, or its stored name is not a plain file name of the folder); with reload the
 // slave is refreshed from the file. False when no file describes the device.
 bool g_CheckSlaveEsiFile(tagEtherCATSlave& slave, bool reload, const CEsiLibrary& library);
 // What a project does with each slave when it opens: a slave whose file the library still has is
-// refreshed from it; one whose file is gone is linked to another file that describes its device and
-// refreshed from that; one no file describes keeps what the project saved, its file name included.
+// refreshed from it; one whose file is gone is linked to another file that describes its device (of
+// its revision) and refreshed from that; one no file describes keeps what the project saved, its
+// file name included.
 // True when the slave was refreshed.
 bool g_RefreshSlaveAtLoad(tagEtherCATSlave& slave, const CEsiLibrary& library);
 // Checks the slave's file and fills the description record from it (identity included).

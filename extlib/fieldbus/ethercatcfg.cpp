@@ -3,6 +3,7 @@
 #include "platform/core/archive.h"
 
 #include <algorithm>
+#include <atomic>
 #include <set>
 #include <utility>
 
@@ -103,6 +104,21 @@ std::vector<tagAxisObjectGap> g_AxisObjectGaps(const tagEtherCATMaster& master)
             gaps.push_back(std::move(gap));
     }
     return gaps;
+}
+
+std::vector<tagAxisSlaveClash> g_AxesSharingASlave(const tagEtherCATMaster& master)
+{
+    std::vector<const tagEtherCATAxis*> axes;
+    for (const tagEtherCATAxis& a : master.m_arrAxis)
+        if (a.IsBusServo() && a.m_wDevice != tagEtherCATAxis::kNoDevice)
+            axes.push_back(&a);
+    std::sort(axes.begin(), axes.end(), [](const auto* a, const auto* b) { return a->m_wAxisNo < b->m_wAxisNo; });
+    std::vector<tagAxisSlaveClash> clashes;
+    for (std::size_t i = 0; i < axes.size(); ++i)
+        for (std::size_t j = i + 1; j < axes.size(); ++j)
+            if (axes[i]->m_wDevice == axes[j]->m_wDevice && axes[i]->m_bySlot == axes[j]->m_bySlot)
+                clashes.push_back({axes[i]->m_wAxisNo, axes[j]->m_wAxisNo, axes[i]->m_wDevice, axes[i]->m_bySlot});
+    return clashes;
 }
 
 QString g_SlaveTitle(int number, const tagEtherCATSlaveInfo& slave)
@@ -533,6 +549,12 @@ tagEtherCATAxisGroup* tagEtherCATMaster::FindGroup(int number)
     return const_cast<tagEtherCATAxisGroup*>(std::as_const(*this).FindGroup(number));
 }
 
+std::uint64_t CSlaveIdentity::Next()
+{
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+}
+
 bool tagEtherCATMaster::AddSlave(const tagEtherCATSlave& slave)
 {
     if (int(m_arrSlave.size()) >= nMaxSlaves)
@@ -576,7 +598,9 @@ bool tagEtherCATMaster::PasteSlave(int source)
 {
     if (source < 0 || source >= int(m_arrSlave.size()))
         return false;
-    return AddSlave(tagEtherCATSlave(m_arrSlave[size_t(source)]));
+    tagEtherCATSlave copy(m_arrSlave[size_t(source)]);
+    copy.m_identity.Renew();   // another device on the bus
+    return AddSlave(copy);
 }
 
 bool tagEtherCATMaster::DeleteSlave(int index)

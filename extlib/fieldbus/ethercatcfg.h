@@ -8,7 +8,25 @@
 #include <QByteArray>
 #include <QStringList>
 #include <array>
+#include <cstdint>
 #include <vector>
+
+// Which slave of the network a record is, for as long as the program runs: a copy of the record
+// (the master copied, the slave moved along the bus) is the same slave, a pasted or new one is
+// another. What holds a slave by its place in the bus finds it again by this after the bus
+// changed. It is no part of the configuration: never stored, and records are equal whatever it
+// holds.
+class CSlaveIdentity {
+public:
+    CSlaveIdentity() : m_value(Next()) {}
+    std::uint64_t Value() const { return m_value; }
+    void Renew() { m_value = Next(); }
+    bool operator==(const CSlaveIdentity&) const { return true; }
+
+private:
+    static std::uint64_t Next();
+    std::uint64_t m_value;
+};
 
 // One configured slave: its identity (from the description), then what the user set.
 struct tagEtherCATSlave : tagEtherCATSlaveInfo {
@@ -30,6 +48,7 @@ struct tagEtherCATSlave : tagEtherCATSlaveInfo {
     // The description's own start-up commands, kept with the slave so that the start-up list can
     // be built without the description file.
     std::vector<tagStartParam> m_listInitCmd;
+    CSlaveIdentity m_identity;
 
     // Brings a start-up parameter's name, data type and bit length up to date from the
     // dictionary entry of the same index and sub-index; 0 when the dictionary has none.
@@ -268,3 +287,13 @@ struct tagAxisObjectGap {
 // Every bus servo axis bound to a slave of the master whose ControlWord, StatusWord or actual
 // position is no entry of an assigned PDO of that slave (of its slot's module), in axis order.
 std::vector<tagAxisObjectGap> g_AxisObjectGaps(const tagEtherCATMaster& master);
+
+// Two bus servo axes bound to one slave (to one slot of a modular slave): both would command the
+// same drive.
+struct tagAxisSlaveClash {
+    std::uint16_t firstAxis = 0, secondAxis = 0;   // axis numbers, the lower first
+    std::uint16_t slave = 0;
+    std::uint8_t slot = 0;
+};
+// Every such pair of the master, in axis order.
+std::vector<tagAxisSlaveClash> g_AxesSharingASlave(const tagEtherCATMaster& master);

@@ -6,6 +6,7 @@
 #include "app/panes/workspacebar.h"
 #include "app/projecttree/projecttree.h"
 #include "config/ethercat/axis/axisbasemodel.h"
+#include "config/ethercat/axis/axispages.h"
 #include "config/ethercat/devlib/devlibdlg.h"
 #include "config/ethercat/document/ecatcontrols.h"
 #include "config/ethercat/document/ethercatdocmodel.h"
@@ -16,6 +17,8 @@
 #include "extlib/gorlen/sysblockinfo.h"
 #include "platform/widgets/modalrunner.h"
 #include "quillet/tests/windowfixture.h"
+#include <QComboBox>
+#include <QFile>
 #include <QTest>
 
 namespace {
@@ -178,6 +181,43 @@ TEST_F(AxisBinding, APdoSwapThatTakesTheAxisObjectsIsNamedFirstAndUndoneByTickin
     EXPECT_EQ(Master().m_arrAxis[0], boundAxis);
     EXPECT_EQ(OnDisk().m_ethercat.m_arrAxis[0], boundAxis);
     EXPECT_TRUE(CompileAxisWarnings().isEmpty()) << PageTexts();
+}
+
+// Axis1 bound to the drive Axis0 drives (as a project saved before could hold it): F7 refuses the
+// project naming both axes and the slave, and writes no program; Axis1's window shows the drive
+// its record holds, not "未分配".
+TEST_F(AxisBinding, F7RefusesTwoAxesOnOneDriveNamingBoth)
+{
+    SetUpDriveAndAxis();
+    ASSERT_EQ(Master().AddAxis(), 1);
+    tagEtherCATAxis& second = *Master().FindAxis(1);
+    const std::uint16_t number = second.m_wAxisNo;
+    second = Master().m_arrAxis[0];
+    second.m_wAxisNo = number;
+    frame->Router().Route(ID_PROJECT_SAVE);
+    QFile::remove(Release("PLCAPP.UCD"));
+
+    ASSERT_TRUE(Open(Record(emFileIL, emPOUMain).nID));
+    ASSERT_TRUE(PressF7());
+    QStringList errors;
+    for (const tagErrorMessage& m : Page())
+        if (m.nType == 2)
+            errors << m.strText;
+    ASSERT_EQ(errors.size(), 1) << PageTexts();
+    for (const char* named : {"Axis0", "Axis1", "0 - TS402E"})
+        EXPECT_TRUE(errors[0].contains(QLatin1String(named))) << errors[0].toStdString();
+    EXPECT_FALSE(QFile::exists(Release("PLCAPP.UCD"))) << "no program is written";
+
+    CDocument* doc = app->OpenProjectFile(int(ecatdoc::kAxisDoc) + 1, emFileEtherCAT);
+    ASSERT_TRUE(doc);
+    frame->ActivateDocumentWindow(doc);
+    Settle();
+    auto* ecat = qobject_cast<CEtherCATView*>(frame->GetActiveView());
+    ASSERT_TRUE(ecat);
+    ecat->ShowPage(ecatdoc::pgAxisBase);
+    auto* base = qobject_cast<CAxisBaseDlg*>(ecat->Page(ecatdoc::pgAxisBase));
+    ASSERT_TRUE(base);
+    EXPECT_EQ(base->DeviceBox()->currentText(), QStringLiteral("0-TS402E"));
 }
 
 }  // namespace

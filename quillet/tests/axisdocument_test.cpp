@@ -38,9 +38,9 @@ struct AxisDocument : quillettest::WindowFixture {
         auto* bar = qobject_cast<CWorkspaceBar*>(frame->GetPane(ID_VIEW_WORKSPACEBAR));
         return bar ? bar->GetTree() : nullptr;
     }
-    // The shipped drive from the tree's device library and Axis0 from the tree's command, saved;
-    // with imported, the drive of that file, imported in the library first.
-    void SetUpDriveAndAxis(const QString& imported = {})
+    // The shipped drive (drives of it) from the tree's device library and Axis0 from the tree's
+    // command, saved; with imported, the drive of that file, imported in the library first.
+    void SetUpDriveAndAxis(const QString& imported = {}, int drives = 1)
     {
         ASSERT_TRUE(NewProjectIn(0, QStringLiteral("NX60")));
         auto* section = Tree()->FindSection<CEtherCATTreeSection>();
@@ -56,14 +56,15 @@ struct AxisDocument : quillettest::WindowFixture {
             const QString file = imported.isEmpty() ? QStringLiteral("TS402E.xml") : QFileInfo(imported).fileName();
             for (std::size_t i = 0; i < lib.Library().size(); ++i)
                 if (lib.Library()[i].m_strEsiFile == file) {
-                    EXPECT_TRUE(lib.AddDevice(int(i)));
+                    for (int k = 0; k < drives; ++k)
+                        EXPECT_TRUE(lib.AddDevice(int(i)));
                     break;
                 }
             return int(QDialog::Accepted);
         });
         Tree()->SelectItem(section->SlaveNode());
         Tree()->OnCmdMsg(ID_ETHERCAT_ADD_DEVICE);
-        ASSERT_EQ(Master().m_arrSlave.size(), 1u);
+        ASSERT_EQ(Master().m_arrSlave.size(), std::size_t(drives));
         Tree()->SelectItem(section->AxisNode());
         Tree()->OnCmdMsg(ID_AXIS_ADD);
         ASSERT_EQ(Master().m_arrAxis.size(), 1u);
@@ -99,6 +100,21 @@ struct AxisDocument : quillettest::WindowFixture {
     void Press(int key, Qt::KeyboardModifiers modifiers = {})
     {
         QTest::keyClick(frame->windowHandle(), Qt::Key(key), modifiers);
+        Settle();
+    }
+    // The tree node whose text starts so, clicked; the tree's command then run on it.
+    void TreeCommand(const QString& node, UINT command)
+    {
+        CTreeCtrlView* tree = TreeView();
+        QTreeWidgetItem* item = nullptr;
+        for (QTreeWidgetItemIterator it(tree); *it && !item; ++it)
+            if ((*it)->text(0).startsWith(node))
+                item = *it;
+        ASSERT_TRUE(item) << node.toStdString();
+        tree->scrollToItem(item);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
+        Settle();
+        Tree()->OnCmdMsg(command);
         Settle();
     }
     QString TabTitle() const
@@ -338,4 +354,143 @@ TEST_F(AxisDocument, ASlaveWhoseFileNoLongerDescribesItSaysWhyAndKeepsItsPdos)
     Settle();
     EXPECT_EQ(Master().m_arrSlave[0].m_arrOutputPdo, saved.m_arrOutputPdo);
     EXPECT_EQ(Master().m_arrSlave[0].m_arrInputPdo, saved.m_arrInputPdo);
+}
+
+// Axis0 bound to the third of three like drives and mapped automatically in its window; the
+// tree moves that drive up (Axis0 follows it to place 1); Ctrl+Z in Axis0 takes back the mapping
+// and leaves the axis on that same drive, never on the one now in place 2. That drive deleted in
+// the tree, Ctrl+Z again binds the axis to no other drive: it stays without a device, as shown.
+TEST_F(AxisDocument, UndoAfterTheTreeMovedOrDeletedTheDriveKeepsTheAxisOffOtherDevices)
+{
+    ASSERT_NO_FATAL_FAILURE(SetUpDriveAndAxis({}, 3));
+    const std::uint64_t drive = Master().m_arrSlave[2].m_identity.Value();
+    CEtherCATView* view = OpenAxis();
+    ASSERT_TRUE(view);
+    auto* base = ShowPage<CAxisBaseDlg>(view, ecatdoc::pgAxisBase);
+    ASSERT_TRUE(base);
+    base->DeviceBox()->setFocus();
+    Press(Qt::Key_Down);
+    Press(Qt::Key_Down);
+    Press(Qt::Key_Down);
+    ASSERT_EQ(Master().m_arrAxis[0].m_wDevice, 2);
+    QTest::mouseClick(base->AutoMapButton(), Qt::LeftButton);
+    Settle();
+    ASSERT_EQ(Master().m_arrAxis[0].m_arrOutputRef[0], 0x60400010);
+    CDocument* axisDoc = frame->GetActiveDocument();
+
+    ASSERT_NO_FATAL_FAILURE(TreeCommand(QStringLiteral("2 - "), ID_ITEM_MOVE_UP));
+    ASSERT_EQ(Master().m_arrSlave[1].m_identity.Value(), drive);
+    ASSERT_EQ(Master().m_arrAxis[0].m_wDevice, 1) << "the axis follows its drive";
+    frame->ActivateDocumentWindow(axisDoc);
+    Settle();
+    base->DeviceBox()->setFocus();
+    Press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Master().m_arrAxis[0].m_wDevice, 1) << "bound to the drive now in place 2";
+    EXPECT_EQ(Master().m_arrAxis[0].m_arrOutputRef[0], -1) << "the mapping is undone";
+    EXPECT_EQ(base->DeviceBox()->currentText(), QStringLiteral("1-TS402E"));
+    Press(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(Master().m_arrAxis[0].m_wDevice, 1);
+    EXPECT_EQ(Master().m_arrAxis[0].m_arrOutputRef[0], 0x60400010);
+
+    (*prompt)->Clear();
+    (*prompt)->Answer(IDOK);
+    ASSERT_NO_FATAL_FAILURE(TreeCommand(QStringLiteral("1 - "), ID_ITEM_DELETE));
+    ASSERT_EQ(Master().m_arrSlave.size(), 2u);
+    ASSERT_EQ(Master().m_arrAxis[0].m_wDevice, tagEtherCATAxis::kNoDevice);
+    frame->ActivateDocumentWindow(axisDoc);
+    Settle();
+    base->DeviceBox()->setFocus();
+    Press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Master().m_arrAxis[0].m_wDevice, tagEtherCATAxis::kNoDevice) << "its drive is gone: bound to no other";
+    EXPECT_EQ(Master().m_arrAxis[0].m_arrOutputRef[0], -1);
+    EXPECT_EQ(base->DeviceBox()->currentText(), g_LoadString(64290));
+}
+
+// A drive of a second revision imported as TS402E_R2.xml and added with Axis0 bound to it; the
+// file deleted in the device library: the question names the slave made from it; afterwards the
+// slave keeps its revision and PDOs (the installed TS402E.xml describes the first revision only),
+// and opening it says that its file is gone. Deleting the slave in the tree says that Axis0
+// loses its drive and its objects.
+TEST_F(AxisDocument, ADeletedFileOfAnotherRevisionLeavesTheSlaveAsItWas)
+{
+    QTemporaryDir from;
+    const QString path = from.filePath(QStringLiteral("TS402E_R2.xml"));
+    const QString imported = QDir(g_EsiUserFolder()).filePath(QStringLiteral("TS402E_R2.xml"));
+    const auto removeImported = qScopeGuard([&] { QFile::remove(imported); });
+    {
+        QFile shipped(QDir(g_EsiShippedFolder()).filePath(QStringLiteral("TS402E.xml")));
+        ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+        QByteArray second = shipped.readAll();
+        ASSERT_TRUE(second.contains("RevisionNo=\"#x00010000\""));
+        second.replace("RevisionNo=\"#x00010000\"", "RevisionNo=\"#x00020000\"");
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(second);
+    }
+    ASSERT_NO_FATAL_FAILURE(SetUpDriveAndAxis(path));
+    Master().m_arrAxis[0].m_wDevice = 0;
+    frame->Router().Route(ID_PROJECT_SAVE);
+    const tagEtherCATSlave saved = Master().m_arrSlave[0];
+    ASSERT_EQ(saved.m_dwRevisionNo, 0x20000u);
+    ASSERT_EQ(saved.m_strEsiFile, QStringLiteral("TS402E_R2.xml"));
+
+    // The library's delete on the imported file: asked, naming the slave; OK deletes it.
+    auto* section = Tree()->FindSection<CEtherCATTreeSection>();
+    ASSERT_TRUE(section);
+    (*prompt)->Clear();
+    (*prompt)->Answer(IDOK);
+    {
+        CScopedModalRunner runner([&](QDialog& d) {
+            auto* dlg = qobject_cast<CEthercatAddDevDlg*>(&d);
+            if (!dlg)
+                return int(QDialog::Rejected);
+            CEcatDevLibModel& lib = dlg->Model();
+            for (std::size_t i = 0; i < lib.Library().size(); ++i)
+                if (lib.Library()[i].m_strEsiFile == QLatin1String("TS402E_R2.xml")) {
+                    EXPECT_TRUE(lib.DeleteEsiFile(int(i)));
+                    break;
+                }
+            return int(QDialog::Accepted);
+        });
+        Tree()->SelectItem(section->SlaveNode());
+        Tree()->OnCmdMsg(ID_ETHERCAT_ADD_DEVICE);
+    }
+    Settle();
+    ASSERT_FALSE(QFile::exists(imported));
+    ASSERT_FALSE((*prompt)->Records().empty());
+    const QString asked = (*prompt)->Records()[0].text;
+    EXPECT_TRUE(asked.contains(QStringLiteral("TS402E_R2.xml")) && asked.contains(QStringLiteral("0 - TS402E"))) << asked.toStdString();
+    EXPECT_EQ(Master().m_arrSlave[0], saved);
+
+    // Opened: one box says the file is gone, naming the revision; the slave is as it was, also saved.
+    (*prompt)->Clear();
+    CTreeCtrlView* tree = TreeView();
+    QTreeWidgetItem* node = nullptr;
+    QStringList nodes;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        nodes << (*it)->text(0);
+        if ((*it)->text(0).startsWith(QLatin1String("0 - ")))
+            node = *it;
+    }
+    ASSERT_TRUE(node) << nodes.join(" | ").toStdString();
+    tree->scrollToItem(node);
+    testutil::DoubleClick(tree->viewport(), tree->visualItemRect(node).center());
+    Settle();
+    ASSERT_EQ((*prompt)->Records().size(), 1u);
+    const QString opened = (*prompt)->Records()[0].text;
+    EXPECT_TRUE(opened.contains(QStringLiteral("TS402E_R2.xml")) && opened.contains(QStringLiteral("0x00020000"))) << opened.toStdString();
+    EXPECT_EQ(Master().m_arrSlave[0], saved);
+    frame->Router().Route(ID_FILE_SAVE);
+    Settle();
+    EXPECT_EQ(Master().m_arrSlave[0].m_dwRevisionNo, 0x20000u);
+    EXPECT_EQ(Master().m_arrSlave[0].m_arrOutputPdo, saved.m_arrOutputPdo);
+
+    // The slave deleted in the tree: the question names the axis that loses its drive; Cancel keeps all.
+    (*prompt)->Clear();
+    (*prompt)->Answer(IDCANCEL);
+    ASSERT_NO_FATAL_FAILURE(TreeCommand(QStringLiteral("0 - "), ID_ITEM_DELETE));
+    ASSERT_EQ((*prompt)->Records().size(), 1u);
+    EXPECT_TRUE((*prompt)->Records()[0].text.contains(QStringLiteral("Axis0"))) << (*prompt)->Records()[0].text.toStdString();
+    EXPECT_EQ(Master().m_arrSlave.size(), 1u);
+    EXPECT_EQ(Master().m_arrAxis[0].m_wDevice, 0);
 }

@@ -15,6 +15,7 @@
 #include "mainframe/tests/showndialog.h"
 #include "platform/core/fileio.h"
 #include "help/helpwindow.h"
+#include "mainframe/tabgroups.h"
 #include "platform/widgets/modalrunner.h"
 #include "quillet/tests/windowfixture.h"
 #include "resources/quillet_strings.h"
@@ -23,6 +24,8 @@
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QTabBar>
 #include <QTest>
 
 namespace {
@@ -376,3 +379,86 @@ TEST_F(ChartWindow, AStepsLadderOfAConvertedChartStandsInItsWindow)
     }
     EXPECT_EQ(outputs, (QStringList{"OUT Y1", "TMR T0 K10"}));
 }
+
+// "LD X3" typed into step S20's ladder and not entered, then the chart in front: the step renamed
+// to S45 with its dialog, or deleted with Delete and brought back with Ctrl+Z. The ladder's window
+// closes with the change and the line is in the step the chart now holds, which shows itself
+// modified.
+enum class StepChange { rename, deleteAndUndo };
+struct LineInAStepsLadder : ChartWindow, ::testing::WithParamInterface<StepChange> {};
+
+TEST_P(LineInAStepsLadder, StaysInTheStepTheChartHoldsAfterTheChange)
+{
+    const bool rename = GetParam() == StepChange::rename;
+    {
+        ASSERT_NO_FATAL_FAILURE(OpenChart([this](CSFCData& chart) { ASSERT_TRUE(sfctest::BuildSampleChart(model, chart)); }));
+        ASSERT_FALSE(doc->IsModified()) << "the chart starts saved";
+        const QString chartTitle = doc->GetTitle();
+        QTest::mouseDClick(view, Qt::LeftButton, {}, quillettest::ChartCellPoint(view, tagCoordinate(2, 0)));
+        Settle();
+        auto* ladder = qobject_cast<CLDView*>(frame->GetActiveView());
+        ASSERT_TRUE(ladder && ladder->GetLDDoc()->GetOwnerDoc() == doc);
+        QPointer<CLDDoc> inner = ladder->GetLDDoc();
+        ladder->setFocus();
+        ladder->SetCursorCell(tagCoordinate(1, 0), TRUE);
+        quillettest::KeyChar(ladder, u'L');
+        ASSERT_TRUE(ladder->GetInputBox()->IsOpen());
+        quillettest::KeyText(ladder->GetInputBox()->Edit(), QStringLiteral("D X3"));
+        Settle();
+        // The chart's tab clicked: the line waits in the step's ladder.
+        QTabBar* bar = frame->GetTabGroups()->TabBarOf(0);
+        ASSERT_TRUE(bar);
+        int tab = -1;
+        for (int i = 0; i < bar->count(); ++i)
+            if (bar->tabText(i).startsWith(chartTitle))
+                tab = i;
+        ASSERT_GE(tab, 0);
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tab).center());
+        Settle();
+        ASSERT_EQ(frame->GetActiveDocument(), doc);
+        ClickCell(2, 0);
+        frame->UpdateCommandUI();
+        if (rename) {
+            int runs = 0;
+            QString typed;
+            CScopedModalRunner runner([&](QDialog& d) {
+                ++runs;
+                d.show();
+                EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
+                QApplication::setActiveWindow(&d);
+                Settle();
+                quillettest::TypeAtFocus(QStringLiteral("45"), 30);
+                typed = dynamic_cast<CSFCInputDlg&>(d).StepField()->text();
+                quillettest::TypeAtFocus(QStringLiteral("\n"), 30);
+                const int result = d.isVisible() ? int(QDialog::Rejected) : d.result();
+                d.hide();
+                return result;
+            });
+            ASSERT_EQ(view->GetSelectedCount(), 1);
+            Key(Qt::Key_Return);
+            ASSERT_EQ(runs, 1) << "Enter opens the step's dialog";
+            ASSERT_EQ(typed, QStringLiteral("S45"));
+            ASSERT_TRUE((*prompt)->Records().empty()) << (*prompt)->Records()[0].text.toStdString();
+        } else {
+            QTest::keyClick(frame->windowHandle(), Qt::Key_Delete);
+            Settle();
+            ASSERT_FALSE(doc->GetSFCMap()->At(tagCoordinate(2, 0))) << "the step is deleted";
+            frame->UpdateCommandUI();
+            QTest::keyClick(frame->windowHandle(), Qt::Key_Z, Qt::ControlModifier);
+            Settle();
+        }
+        EXPECT_FALSE(inner) << "the ladder's window closed with the change";
+        const SFCElemPtr step = doc->GetSFCMap()->At(tagCoordinate(2, 0));
+        ASSERT_TRUE(step && step->GetLDData());
+        EXPECT_EQ(step->GetSoftAddr(), rename ? QStringLiteral("S45") : QStringLiteral("S20"));
+        QStringList lines;
+        for (const auto& [key, e] : step->GetLDData()->m_mapElems)
+            lines << e->GetWholeInstruction();
+        EXPECT_TRUE(lines.contains(QStringLiteral("LD X3"))) << lines.join(u',').toStdString();
+        EXPECT_TRUE(doc->IsModified());
+        EXPECT_EQ(doc->GetTitle(), chartTitle + QStringLiteral(" *"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ChartWindow, LineInAStepsLadder, ::testing::Values(StepChange::rename, StepChange::deleteAndUndo),
+                         [](const auto& info) { return info.param == StepChange::rename ? std::string("Renamed") : std::string("DeletedAndUndone"); });

@@ -404,6 +404,33 @@ TEST(NxEtherCAT, AMappingOutsideTheMemoryIsRefusedBeforeAnythingIsApplied)
     EXPECT_EQ(b.ctl.Memory().GetWord(CElemAddr::SD, nxspecial::kSdFault), CNxEtherCAT::kBusFault);
 }
 
+// A download whose two bus servo axes are bound to one drive is refused before anything is
+// applied, naming the slave and both axes; one axis on each of two drives loads.
+TEST(NxEtherCAT, TwoAxesOnOneDriveAreRefused)
+{
+    const struct {
+        const char* what;
+        std::uint16_t secondDevice;
+        std::uint16_t code;
+    } cases[] = {{"both on drive 1", 1, CNxEtherCAT::kBusFault}, {"one on each drive", 0, 0}};
+    for (const auto& c : cases) {
+        Bus b;
+        tagEtherCATMaster m = EcatMaster({DriveSlave(), DriveSlave()});
+        m.AddAxis();
+        m.AddAxis();
+        m.m_arrAxis[0].m_wDevice = 1;
+        m.m_arrAxis[1].m_wDevice = c.secondDevice;
+        QString why;
+        EXPECT_EQ(CNxEtherCAT::CheckMaster(m, b.ctl.Memory(), &why), c.code) << c.what;
+        if (c.code) {
+            EXPECT_EQ(why, QStringLiteral("EtherCAT slave 1: bound to both axis 0 and axis 1"));
+        }
+        b.Load(m);
+        EXPECT_EQ(b.ctl.HasProgram(), c.code == 0) << c.what;
+        EXPECT_EQ(b.ctl.LoadFailure().code, c.code) << c.what;
+    }
+}
+
 TEST(NxEtherCAT, AMotionAxisDrivesItsBoundDriveInUnits)
 {
     Bus b;

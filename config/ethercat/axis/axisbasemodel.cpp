@@ -42,11 +42,15 @@ bool IsDeviceFree(const tagEtherCATMaster& master, int axisNo, int type, int dev
     return true;
 }
 
-std::vector<tagAxisListItem> DeviceItems(const tagEtherCATMaster* master, int axisNo, int type)
+std::vector<tagAxisListItem> DeviceItems(const tagEtherCATMaster* master, int axisNo, int type, std::int32_t own)
 {
     std::vector<tagAxisListItem> items{{g_LoadString(64290), kUnassignedDevice}};
     if (!master)
         return items;
+    // The axis's own device stays listed while another axis holds it too (the compile names both).
+    const auto listed = [&](int device, int slot) {
+        return own == ((slot << 16) | device) || IsDeviceFree(*master, axisNo, type, device, slot);
+    };
     switch (type) {
     case 0:
         for (int i = 0; i < int(master->m_arrSlave.size()); ++i) {
@@ -57,27 +61,29 @@ std::vector<tagAxisListItem> DeviceItems(const tagEtherCATMaster* master, int ax
                     if (!ident)
                         continue;
                     const QString module = s.m_modules.GetModuleName(ident, k);
-                    if (!module.isEmpty() && IsDeviceFree(*master, axisNo, 0, i, k))
+                    if (!module.isEmpty() && listed(i, k))
                         items.push_back({QStringLiteral("%1-%2:%3").arg(i).arg(s.m_strNodeName, module), (k << 16) | i});
                 }
-            } else if (IsDeviceFree(*master, axisNo, 0, i, 0)) {
+            } else if (listed(i, 0)) {
                 items.push_back({QStringLiteral("%1-%2").arg(i).arg(s.m_strNodeName), i});
             }
         }
         break;
     case 1:
         for (int n = 0; n < 4; ++n)
-            if (IsDeviceFree(*master, axisNo, 1, n, 0))
+            if (listed(n, 0))
                 items.push_back({QStringLiteral("Y%1/Y%2").arg(2 * n).arg(2 * n + 1), n});
         break;
     case 3:
         for (int n = 0; n < 8; ++n)
-            if (IsDeviceFree(*master, axisNo, 3, n, 0))
+            if (listed(n, 0))
                 items.push_back({g_FormatString(64356, {QString::number(n)}), n});
         break;
     default:
         break;
     }
+    if (own != kUnassignedDevice && std::none_of(items.begin(), items.end(), [own](const tagAxisListItem& i) { return i.data == own; }))
+        items.push_back({g_FormatText(T("%s-（网络中没有这个设备）"), {QString::number(own & 0xFFFF)}), own});
     return items;
 }
 
@@ -97,8 +103,10 @@ void CAxisBaseModel::Modified() const
 
 void CAxisBaseModel::Init()
 {
-    m_devices = axisbase::DeviceItems(m_env.master, m_axis.m_wAxisNo, m_axis.m_wAxisType);
-    const std::int32_t want = (std::int32_t(m_axis.m_bySlot) << 16) | m_axis.m_wDevice;
+    const std::int32_t want = m_axis.m_wDevice == axisbase::kUnassignedDevice
+                                  ? axisbase::kUnassignedDevice
+                                  : (std::int32_t(m_axis.m_bySlot) << 16) | m_axis.m_wDevice;
+    m_devices = axisbase::DeviceItems(m_env.master, m_axis.m_wAxisNo, m_axis.m_wAxisType, want);
     m_nDevice = 0;
     for (int i = 0; i < int(m_devices.size()); ++i)
         if (m_devices[size_t(i)].data == want)

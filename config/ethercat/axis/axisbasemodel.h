@@ -39,8 +39,11 @@ constexpr std::int32_t kUnassignedDevice = 0xFFFF;
 // Whether an axis other than axisNo of that type holds device/slot; an odd counter is also taken
 // by a local encoder axis on the counter below in a two-input mode.
 bool IsDeviceFree(const tagEtherCATMaster& master, int axisNo, int type, int device, int slot);
-// The device list of an axis of that type: "未分配" (0xFFFF), then the free devices.
-std::vector<tagAxisListItem> DeviceItems(const tagEtherCATMaster* master, int axisNo, int type);
+// The device list of an axis of that type: "未分配" (0xFFFF), then the free devices, and the one
+// the axis's record holds (own: slot << 16 | device) even when another axis holds it too or the
+// network has no such slave: the list always shows the binding the record holds.
+std::vector<tagAxisListItem> DeviceItems(const tagEtherCATMaster* master, int axisNo, int type,
+                                         std::int32_t own = kUnassignedDevice);
 }  // namespace axisbase
 
 class CAxisBaseModel {

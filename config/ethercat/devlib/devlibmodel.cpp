@@ -3,6 +3,7 @@
 #include "extlib/fieldbus/devicefolder.h"
 #include "extlib/fieldbus/esilookup.h"
 #include "extlib/fieldbus/esireader.h"
+#include "extlib/fieldbus/ethercatcfg.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
 #include "resources/quillet_ids.h"
@@ -40,6 +41,19 @@ QString ecatlib::EsiErrorReason(const QString& path, int error)
     default: why = T("文件不存在、不是普通文件或不能读取。"); break;
     }
     return why;
+}
+
+QString ecatlib::DeleteSlaveQuestion(const tagEtherCATMaster& master, int n, const QString& title)
+{
+    QString text = g_FormatText(dlgtext::T("确认删除从站“%s”？"), {title});
+    QStringList axes;
+    for (const tagEtherCATAxis& a : master.m_arrAxis)
+        if (a.IsBusServo() && a.m_wDevice == n)
+            axes << g_AxisTitle(a);
+    if (!axes.isEmpty())
+        text += QStringLiteral("\n\n") + g_FormatText(dlgtext::T("绑定到它的轴 %s 将失去驱动器和已映射的全部驱动对象。"),
+                                                     {axes.join(QStringLiteral("、"))});
+    return text;
 }
 
 bool g_DeleteSlaveWithDocs(tagEtherCATMaster& master, int n, IEcatNetworkHost& host)
@@ -180,7 +194,7 @@ bool CEcatDevLibModel::Paste()
 bool CEcatDevLibModel::Delete(int n)
 {
     if (n < 0 || n >= SlaveCount() ||
-        AfxMessageBox(g_FormatText(dlgtext::T("确认删除从站“%s”？"), {NetworkTitles().value(n)}), MB_OKCANCEL) != IDOK)
+        AfxMessageBox(ecatlib::DeleteSlaveQuestion(m_master, n, NetworkTitles().value(n)), MB_OKCANCEL) != IDOK)
         return false;
     g_DeleteSlaveWithDocs(m_master, n, m_host);
     m_nCopySlave = -1;
@@ -281,7 +295,18 @@ bool CEcatDevLibModel::DeleteEsiFile(int index)
     case EDeviceFileDelete::deletable:
         break;
     }
-    if (AfxMessageBox(g_FormatString(IDS_DELETE_FILE_NAMED, {name}), MB_OKCANCEL, IDS_DELETE_FILE_NAMED) != IDOK)
+    // The slaves made from the file keep their identity and PDOs without it: the question names them.
+    QString question = g_FormatString(IDS_DELETE_FILE_NAMED, {name});
+    const QStringList titles = NetworkTitles();
+    QStringList made;
+    for (int n = 0; n < SlaveCount(); ++n)
+        if (m_master.m_arrSlave[size_t(n)].m_strEsiFile == name)
+            made << titles.value(n);
+    if (!made.isEmpty())
+        question += QStringLiteral("\n\n") + g_FormatText(dlgtext::T("由这个文件添加的从站：%s。它们保留自己的设备标识和PDO；"
+                                                                     "打开时说明设备库中已没有它们的描述文件。"),
+                                                         {made.join(QStringLiteral("、"))});
+    if (AfxMessageBox(question, MB_OKCANCEL, IDS_DELETE_FILE_NAMED) != IDOK)
         return false;
     QFile f(path);
     if (!f.remove()) {

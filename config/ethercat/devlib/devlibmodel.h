@@ -35,6 +35,9 @@ int ReadForImport(const QString& path, tagEsiFile& parsed);
 QString ImportRefusal(const QString& path, int error);
 // The cause alone: why a description file of that reader's error cannot be taken.
 QString EsiErrorReason(const QString& path, int error);
+// The question before slave n (shown as title) is deleted: it names the axes bound to it, which
+// lose their drive and every drive object mapped.
+QString DeleteSlaveQuestion(const tagEtherCATMaster& master, int n, const QString& title);
 }  // namespace ecatlib
 
 // Closes the document of slave n and moves the documents of the later slaves down by one, then

@@ -197,8 +197,8 @@ QString CEtherCATDocModel::WhyNoDescription(const CEsiLibrary& library) const
                                      [&file](const CEsiLibrary::File& f) { return f.strName == file; });
         why = g_FormatText(T("文件 %s 不能读取：%s"), {file, ecatlib::EsiErrorReason(it->Path(), it->nError)});
     } else {
-        why = g_FormatText(T("设备库中没有文件 %s，也没有别的文件描述这个设备（厂商 ID %s，产品代码 %s）。"),
-                           {file, hex(m_slave.m_dwVendorId), hex(m_slave.m_dwProductCode)});
+        why = g_FormatText(T("设备库中没有文件 %s，也没有别的文件描述这个设备（厂商 ID %s，产品代码 %s，版本 %s）。"),
+                           {file, hex(m_slave.m_dwVendorId), hex(m_slave.m_dwProductCode), hex(m_slave.m_dwRevisionNo)});
     }
     return g_FormatText(T("从站 %s 的设备描述不能读取：%s\n从站按工程保存的设置打开；设备描述中的对象字典、模块和时钟模式"
                           "不可用，导入描述这个设备的文件后再打开从站即可。"),

@@ -9,8 +9,11 @@ CItemHistory::State CItemHistory::Capture(const tagEtherCATMaster& master) const
             s.group = *g;
         return s;
     }
-    if (const tagEtherCATAxis* a = master.FindAxis(m_number))
+    if (const tagEtherCATAxis* a = master.FindAxis(m_number)) {
         s.axis = *a;
+        if (a->IsBusServo() && a->m_wDevice < master.m_arrSlave.size())
+            s.slave = master.m_arrSlave[a->m_wDevice].m_identity.Value();
+    }
     const std::int32_t ref = tagEtherCATAxisGroup::MemberOf(m_number);
     for (const tagEtherCATAxisGroup& g : master.m_arrGroup)
         for (int j = 0; j < tagEtherCATAxisGroup::kPositions; ++j)
@@ -26,8 +29,19 @@ void CItemHistory::Apply(const State& state, tagEtherCATMaster& master) const
             *g = *state.group;
         return;
     }
-    if (tagEtherCATAxis* a = master.FindAxis(m_number); a && state.axis)
+    if (tagEtherCATAxis* a = master.FindAxis(m_number); a && state.axis) {
         *a = *state.axis;
+        if (state.slave) {
+            const auto& slaves = master.m_arrSlave;
+            const auto it = std::find_if(slaves.begin(), slaves.end(),
+                                         [&state](const tagEtherCATSlave& s) { return s.m_identity.Value() == state.slave; });
+            // Never another device than the one it had: without its slave the axis is bound to none.
+            if (it == slaves.end())
+                a->Unbind();
+            else
+                a->m_wDevice = std::uint16_t(it - slaves.begin());
+        }
+    }
     // The axis takes back the places it held and leaves those it did not; a place another axis
     // has taken meanwhile stays that axis's.
     const std::int32_t ref = tagEtherCATAxisGroup::MemberOf(m_number);

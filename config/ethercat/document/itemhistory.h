@@ -3,8 +3,10 @@
 // change; the history keeps what the document's own item looked like before each change, so that
 // Undo and Redo bring it back, and tells whether the item differs from what was last saved. Only
 // the document's item is kept and restored: an axis with its group memberships, a group with its
-// members and parameters; what other documents changed meanwhile stays as they left it.
+// members and parameters; what other documents changed meanwhile stays as they left it. An axis
+// goes back to the slave it was bound to wherever that slave now stands; to none when it is gone.
 #include "extlib/fieldbus/ethercatcfg.h"
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -38,6 +40,9 @@ private:
         std::optional<tagEtherCATAxisGroup> group;
         // For an axis: the (group number, position) pairs that hold it.
         std::vector<std::pair<int, int>> memberships;
+        // For an axis bound to a slave: that slave itself (CSlaveIdentity), not its place in the
+        // bus, which the tree's moves and deletes change under the states kept.
+        std::uint64_t slave = 0;
         bool operator==(const State&) const = default;
     };
     State Capture(const tagEtherCATMaster& master) const;

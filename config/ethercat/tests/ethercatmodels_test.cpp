@@ -459,7 +459,8 @@ TEST_F(EtherCATModels, NetworkChangesKeepAxesAndDocumentsInStep)
     prompt->Answer(IDCANCEL);
     EXPECT_FALSE(lib.Delete(2));
     EXPECT_TRUE(host.log.isEmpty());
-    EXPECT_EQ(prompt->Records()[0].text, QStringLiteral("确认删除从站“2 - C”？")) << "the slave is asked for, not a file";
+    EXPECT_EQ(prompt->Records()[0].text, QStringLiteral("确认删除从站“2 - C”？\n\n绑定到它的轴 Axis0 将失去驱动器和已映射的全部驱动对象。"))
+        << "the slave is asked for, not a file, and the axis bound to it named";
     lib.Copy(4);
     prompt->Answer(IDOK);
     EXPECT_TRUE(lib.Delete(2));

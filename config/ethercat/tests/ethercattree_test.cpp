@@ -149,7 +149,8 @@ TEST_F(EtherCATTree, DeletingASlaveRenumbersAxesAndDocuments)
     prompt->Answer(IDOK);
     tree.OnCmdMsg(33146);
     ASSERT_FALSE(prompt->Records().empty());
-    EXPECT_EQ(prompt->Records().back().text, QStringLiteral("确认删除从站“1 - B”？")) << "the question names the slave";
+    EXPECT_EQ(prompt->Records().back().text, QStringLiteral("确认删除从站“1 - B”？\n\n绑定到它的轴 Axis1 将失去驱动器和已映射的全部驱动对象。"))
+        << "the question names the slave and the axis bound to it";
     EXPECT_EQ(host.log.mid(0, 2), (QStringList{"closedoc 20001", "swap 20002 20001"}));
     const tagEtherCATMaster after = EtherCAT();
     ASSERT_EQ(after.m_arrSlave.size(), 2u);

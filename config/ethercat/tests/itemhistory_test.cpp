@@ -1,6 +1,7 @@
 // The undo history of axis and group documents: steps by source, undo and redo of the document's
 // own item only, and the saved state.
 #include "config/ethercat/document/itemhistory.h"
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -112,4 +113,44 @@ TEST(ItemHistory, UndoTouchesTheDocumentsItemAlone)
     ASSERT_TRUE(group.Undo(m));
     EXPECT_EQ(m.m_arrGroup[0], before);
     EXPECT_TRUE(group.IsModified(m)) << "back before the save";
+}
+
+// An axis bound to a slave, a step recorded, then the bus changed under it (the tree moves,
+// deletes or pastes slaves and rebases the history): Undo and Redo bind the axis to that same
+// slave wherever it now stands, and to none once it is gone, never to the slave now in its old
+// place.
+TEST(ItemHistory, UndoFollowsTheBoundSlaveThroughTheBusChanges)
+{
+    struct Case {
+        const char* what;
+        std::function<void(tagEtherCATMaster&)> change;
+        std::uint16_t device;   // where the axis's slave stands after the change
+    };
+    const Case cases[] = {
+        {"moved up", [](tagEtherCATMaster& m) { m.MoveSlave(2, 1); }, 1},
+        {"moved to the top", [](tagEtherCATMaster& m) { m.MoveSlave(2, 0); }, 0},
+        {"a slave before it deleted", [](tagEtherCATMaster& m) { m.DeleteSlave(0); }, 1},
+        {"deleted", [](tagEtherCATMaster& m) { m.DeleteSlave(2); }, tagEtherCATAxis::kNoDevice},
+        {"a copy of it pasted", [](tagEtherCATMaster& m) { m.PasteSlave(2); m.MoveSlave(3, 0); }, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tagEtherCATMaster m;
+        for (int i = 0; i < 3; ++i)
+            m.AddSlave(tagEtherCATSlave());
+        m.AddAxis();
+        m.m_arrAxis[0].m_wDevice = 2;
+        CItemHistory h(CItemHistory::emAxis, 0);
+        h.Reset(m);
+        m.m_arrAxis[0].m_arrOutputRef[0] = 0x60400010;   // the mapping: one step
+        h.Record(m, nullptr);
+        c.change(m);
+        h.Rebase(m);
+        ASSERT_TRUE(h.Undo(m));
+        EXPECT_EQ(m.m_arrAxis[0].m_wDevice, c.device);
+        EXPECT_EQ(m.m_arrAxis[0].m_arrOutputRef[0], -1);
+        ASSERT_TRUE(h.Redo(m));
+        EXPECT_EQ(m.m_arrAxis[0].m_wDevice, c.device);
+        EXPECT_EQ(m.m_arrAxis[0].m_arrOutputRef[0], c.device == tagEtherCATAxis::kNoDevice ? -1 : 0x60400010);
+    }
 }

@@ -3,6 +3,7 @@
 #include "app/projecttree/projecttree.h"
 #include "app/projecttree/projecttreehost.h"
 #include "config/ethercat/devlib/devlibdlg.h"
+#include "config/ethercat/devlib/devlibmodel.h"
 #include "extlib/fieldbus/ethercatcfg.h"
 #include "extlib/gorlen/sysblockinfo.h"
 #include "platform/core/prompt.h"
@@ -375,7 +376,7 @@ void CEtherCATTreeSection::OnDeleteSlave()
     const int i = Tree().GetItemData(s);
     if (i < 0 || i >= int(cfg.m_arrSlave.size()))
         return;
-    if (AfxMessageBox(g_FormatText(T("确认删除从站“%s”？"), {Tree().GetItemText(s)}), MB_OKCANCEL) != IDOK)
+    if (AfxMessageBox(ecatlib::DeleteSlaveQuestion(cfg, i, Tree().GetItemText(s)), MB_OKCANCEL) != IDOK)
         return;
     g_DeleteSlaveWithDocs(cfg, i, *this);
     Store(cfg);

@@ -23,7 +23,7 @@ protected:
         tagEtherCATSlave s;
         s.m_dwVendorId = 0xAB1;
         s.m_dwProductCode = 0x1001;
-        s.m_dwRevisionNo = 0x99;   // another revision than any file's
+        s.m_dwRevisionNo = 0x10000;   // the revision the files describe
         s.m_strNodeName = "Old name";
         s.m_strEsiFile = file;
         return s;
@@ -84,21 +84,31 @@ TEST_F(EsiLookupTest, AtLoadASlaveWhoseFileIsGoneTakesAnotherFileOfItsDeviceOrKe
     const CEsiLibrary lib = Library();
     const struct {
         const char* stored;
-        std::uint32_t product;
+        std::uint32_t product, revision;
         bool refreshed;
         const char* file;
         const char* node;
     } cases[] = {
-        {"a.xml", 0x1001, true, "a.xml", "Old name"},       // its file is there: refreshed from it
-        {"gone.xml", 0x1001, true, "a.xml", "QD100"},       // deleted, another file describes it
-        {"gone.xml", 0x7777, false, "gone.xml", "Old name"},  // no file describes it: kept as saved
+        {"a.xml", 0x1001, 0x10000, true, "a.xml", "Old name"},       // its file is there: refreshed from it
+        {"gone.xml", 0x1001, 0x10000, true, "a.xml", "QD100"},       // deleted, another file describes it
+        {"gone.xml", 0x7777, 0x10000, false, "gone.xml", "Old name"},  // no file describes it: kept as saved
+        // Deleted, and the other file describes another revision: the slave keeps its identity
+        // and what was saved rather than become that other device unasked.
+        {"gone.xml", 0x1001, 0x20000, false, "gone.xml", "Old name"},
     };
     for (const auto& c : cases) {
         tagEtherCATSlave s = Stored(QString::fromLatin1(c.stored));
         s.m_dwProductCode = c.product;
+        s.m_dwRevisionNo = c.revision;
+        s.m_arrOutputPdo.resize(1);
+        s.m_arrOutputPdo[0].m_wIndex = 0x1600;
+        const tagEtherCATSlave saved = s;
         EXPECT_EQ(g_RefreshSlaveAtLoad(s, lib), c.refreshed) << c.stored;
         EXPECT_EQ(s.m_strEsiFile, QLatin1String(c.file)) << c.stored;
         EXPECT_EQ(s.m_strNodeName, QLatin1String(c.node)) << c.stored;
+        if (!c.refreshed) {
+            EXPECT_EQ(s, saved) << c.stored;
+        }
     }
 }
 

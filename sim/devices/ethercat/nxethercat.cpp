@@ -57,6 +57,14 @@ std::uint16_t CNxEtherCAT::CheckMaster(const tagEtherCATMaster& master, const CN
 {
     if (!master.m_bEnable)
         return 0;
+    // Two axes commanding one drive: the bus would drive it from both.
+    if (const std::vector<tagAxisSlaveClash> clashes = g_AxesSharingASlave(master); !clashes.empty()) {
+        const tagAxisSlaveClash& c = clashes.front();
+        *why = QStringLiteral("EtherCAT slave %1: bound to both axis %2 and axis %3").arg(c.slave).arg(c.firstAxis).arg(c.secondAxis);
+        if (c.slot)
+            *why += QStringLiteral(" (slot %1)").arg(c.slot);
+        return kBusFault;
+    }
     for (std::size_t n = 0; n < master.m_arrSlave.size(); ++n) {
         const tagEtherCATSlave& slave = master.m_arrSlave[n];
         for (bool inputs : {false, true}) {
