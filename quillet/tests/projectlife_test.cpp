@@ -298,6 +298,7 @@ TEST_F(ProjectLife, AnUploadOverAProjectLeavesItUntilTheUploadedOneIsWhole)
     FillProjectDialog(QStringLiteral("Line"), folder, answered);
     (*prompt)->Clear();
     (*prompt)->Answer(IDYES);
+    (*prompt)->Answer(IDOK);  // what the upload cannot bring back, named before it replaces
     UploadWith([](CUpLoadDlg& d) { EXPECT_TRUE(frametest::ClickButton(d, g_DialogText(QStringLiteral("上载")))); });
     watch.stop();
     ASSERT_TRUE(killed);
@@ -315,6 +316,7 @@ TEST_F(ProjectLife, AnUploadOverAProjectLeavesItUntilTheUploadedOneIsWhole)
     FillProjectDialog(QStringLiteral("Line"), folder, answered);
     (*prompt)->Clear();
     (*prompt)->Answer(IDYES);
+    (*prompt)->Answer(IDOK);  // what the upload cannot bring back, named before it replaces
     EXPECT_TRUE(UploadWith([](CUpLoadDlg& d) { EXPECT_TRUE(frametest::ClickButton(d, g_DialogText(QStringLiteral("上载")))); }));
     prompts.property = nullptr;
     ASSERT_TRUE(app->IsProjectOpen()) << PageTexts();
@@ -374,6 +376,7 @@ TEST_F(ProjectLife, AForbiddenOrRefusedUploadLeavesTheProjectItWasToReplaceByteF
     FillProjectDialog(QStringLiteral("Line"), folder, answered);
     (*prompt)->Clear();
     (*prompt)->Answer(IDYES);  // "Line.tprj already exists, replace?"
+    (*prompt)->Answer(IDOK);  // what the upload cannot bring back, named before it replaces
     EXPECT_TRUE(UploadWith([](CUpLoadDlg& d) { EXPECT_TRUE(frametest::ClickButton(d, g_DialogText(QStringLiteral("上载")))); }));
     EXPECT_TRUE(answered.accepted);
     const QString forbidden = g_LoadString(IDS_UPLOAD_FORBIDDEN_BY_DOWNLOAD).section(QStringLiteral("%s"), 1).trimmed();
@@ -405,6 +408,7 @@ TEST_F(ProjectLife, AForbiddenOrRefusedUploadLeavesTheProjectItWasToReplaceByteF
     FillProjectDialog(QStringLiteral("Line"), folder, answered);
     (*prompt)->Clear();
     (*prompt)->Answer(IDYES);
+    (*prompt)->Answer(IDOK);  // what the upload cannot bring back, named before it replaces
     EXPECT_TRUE(UploadWith([](CUpLoadDlg& d) {
         EXPECT_TRUE(frametest::ClickButton(d, g_DialogText(QStringLiteral("上载"))));
         EXPECT_TRUE(d.isVisible()) << "the refused password leaves the upload dialog open";

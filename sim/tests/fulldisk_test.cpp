@@ -3,6 +3,7 @@
 // refused when the simulator starts.
 #include "simfixture.h"
 #include "smalldisk.h"
+#include "extlib/tavrin/protocol.h"
 #include <QDir>
 
 namespace {
@@ -33,7 +34,8 @@ TEST_F(SimTcpTest, UploadOntoAFullDiskKeepsTheOldFile)
     }
     long r = 0;
     disk.Limited([&] { r = CCommunicater::Upload(path, emCmdUploadUCode, 0, emExecuteBlock, emCommandLevelBackground); });
-    EXPECT_EQ(r, 2) << (disk.IsTmpfs() ? "tmpfs" : "file-size limit");
+    // Said as this computer's disk refusing the file, not as the controller refusing the upload.
+    EXPECT_EQ(r, tavrin::kResLocalWrite) << (disk.IsTmpfs() ? "tmpfs" : "file-size limit");
     EXPECT_EQ(ReadFileBytes(path), old);
     EXPECT_EQ(FilesIn(disk.Path()), QStringList{QStringLiteral("PLCAPP.UCD")});
 }

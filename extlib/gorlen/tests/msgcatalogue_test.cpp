@@ -15,9 +15,10 @@ TEST(MsgCatalogue, BuiltInHoldsEveryVariant)
     // read named with its cause, an instruction of another model, a variable row the compile
     // refuses, a name the global table gives twice, program files that do not fit the controller,
     // the controller's refusals of an upload the last download forbade and of a file of another
-    // model, a call's operands that no longer fit its subroutine's parameters (three).
-    EXPECT_EQ(c.VariantCount(), 210 + 14 + 5 + 1 + 1 + 1 + 1 + 1 + 1 + 1 + 3 + 2 + 3);
-    EXPECT_EQ(c.CodeCount(), 206 + 14 + 5 + 1 + 1 + 1 + 1 + 1 + 1 + 1 + 3 + 2 + 3);
+    // model, a call's operands that no longer fit its subroutine's parameters (three), two motion
+    // axes bound to one drive.
+    EXPECT_EQ(c.VariantCount(), 210 + 14 + 5 + 1 + 1 + 1 + 1 + 1 + 1 + 1 + 3 + 2 + 3 + 1);
+    EXPECT_EQ(c.CodeCount(), 206 + 14 + 5 + 1 + 1 + 1 + 1 + 1 + 1 + 1 + 3 + 2 + 3 + 1);
 }
 
 TEST(MsgCatalogue, QuotedEntriesKindsAndPages)
