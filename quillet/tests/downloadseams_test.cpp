@@ -332,10 +332,12 @@ TEST_F(DownloadSeams, TheProgramCompareSaysWhenTheProgramsMatch)
     };
     const QString comma = g_GetStringLanguage() == 1033 ? QStringLiteral(", ") : QStringLiteral("、");
     const QString program = g_DialogText(QStringLiteral("应用程序"));
-    const QString parts = QStringList{program, g_DialogText(QStringLiteral("系统块")), g_DialogText(QStringLiteral("用户数据块"))}.join(comma);
+    // The text carried for an upload is compared as a part of its own.
+    const QString carried = g_DialogText(QStringLiteral("随带的上载文本（注释、排列、数据块文本）"));
+    const QString parts = QStringList{program, carried, g_DialogText(QStringLiteral("系统块")), g_DialogText(QStringLiteral("用户数据块"))}.join(comma);
     EXPECT_EQ(compare(), QStringList{g_FormatString(IDS_COMPARE_SAME, {parts})});
     Write(main, {"LD SM0", "MOV K9 D1", QStringLiteral("CALL %1").arg(sub.strName), "END"});
-    EXPECT_EQ(compare(), QStringList{g_FormatString(IDS_COMPARE_DIFFER, {program, parts})});
+    EXPECT_EQ(compare(), QStringList{g_FormatString(IDS_COMPARE_DIFFER, {program + comma + carried, parts})});
 }
 
 // PLC running, F8, the stop question answered: the download then ends without sending anything,

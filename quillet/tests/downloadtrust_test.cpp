@@ -362,7 +362,8 @@ TEST_F(DownloadTrust, TheCompareNamesThePartsThatDiffer)
 
     CShownPrompts shown;
     const QString comma = g_GetStringLanguage() == 1033 ? QStringLiteral(", ") : QStringLiteral("、");
-    QStringList compared{g_DialogText(QStringLiteral("应用程序"))};
+    const QString carried = g_DialogText(QStringLiteral("随带的上载文本（注释、排列、数据块文本）"));
+    QStringList compared{g_DialogText(QStringLiteral("应用程序")), carried};
     if (QFileInfo::exists(Release("PLCAPP.GVT")))
         compared << g_DialogText(QStringLiteral("全局变量表"));
     compared << g_DialogText(QStringLiteral("系统块")) << g_DialogText(QStringLiteral("用户数据块"));
@@ -393,11 +394,11 @@ TEST_F(DownloadTrust, TheCompareNamesThePartsThatDiffer)
     const QString sysBlock = g_FormatString(IDS_COMPARE_DIFFER, {g_DialogText(QStringLiteral("系统块")), compared.join(comma)});
     EXPECT_EQ(Menu(ID_PLC_COMPARE), QStringList{sysBlock});
 
-    // A data block value: the system block and the data block differ now, and so does the
-    // application program's information, which carries the data block's text for an upload.
+    // A data block value: the system block and the data block differ now, and so does the text
+    // carried for an upload (the data block's text); the program the controller runs does not.
     data.SetText(QStringLiteral("D200    11, 13\n"));
     ASSERT_TRUE(data.SaveFile(app->GetProjCenter()->BuildFilePath(db)));
-    const QString both = g_FormatString(IDS_COMPARE_DIFFER, {g_DialogText(QStringLiteral("应用程序")) + comma + g_DialogText(QStringLiteral("系统块")) +
+    const QString both = g_FormatString(IDS_COMPARE_DIFFER, {carried + comma + g_DialogText(QStringLiteral("系统块")) +
                                                                  comma + g_DialogText(QStringLiteral("用户数据块")),
                                                              compared.join(comma)});
     EXPECT_EQ(Menu(ID_PLC_COMPARE), QStringList{both});
