@@ -77,17 +77,6 @@ struct OutsideChange : WindowFixture {
         w.setProperty("keep", true);
         QTimer::singleShot(0, &w, [&w] { QTest::mouseClick(w.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton); });
     }
-    // A file dialog with the path typed and Enter given from the event loop.
-    static void TypeIntoFileDialog(QWidget& w, const QString& path)
-    {
-        auto* edit = w.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        ASSERT_TRUE(edit);
-        edit->setFocus();
-        edit->clear();
-        QTest::keyClicks(edit, path);
-        w.setProperty("keep", true);
-        QTimer::singleShot(0, edit, [edit] { QTest::keyClick(edit, Qt::Key_Return); });
-    }
     static QStringList Hidden(const QString& folder)
     {
         return QDir(folder).entryList({QStringLiteral(".quillet-*")}, QDir::AllEntries | QDir::Hidden);

@@ -150,17 +150,21 @@ struct WindowFixture : SimProjectFixture {
         CShownPrompts shown;
         return WhileShown([&] { frametest::ClickMenuCommand(frame->menuBar(), ID_PROJECT_SAVE_AS); },
                           [&](QWidget& w, int n) {
-                              if (n != 0 || !qobject_cast<QFileDialog*>(&w))
-                                  return;
-                              auto* edit = w.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-                              ASSERT_TRUE(edit);
-                              edit->setFocus();
-                              edit->clear();
-                              QTest::keyClicks(edit, path);
-                              // Enter from the event loop: what it brings up is shown and answered in turn.
-                              w.setProperty("keep", true);
-                              QTimer::singleShot(0, edit, [edit] { QTest::keyClick(edit, Qt::Key_Return); });
+                              if (n == 0 && qobject_cast<QFileDialog*>(&w))
+                                  TypeIntoFileDialog(w, path);
                           });
+    }
+    // A shown file dialog with the path typed and Enter given from the event loop: what it brings
+    // up is shown and answered in turn.
+    static void TypeIntoFileDialog(QWidget& w, const QString& path)
+    {
+        auto* edit = w.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_TRUE(edit);
+        edit->setFocus();
+        edit->clear();
+        QTest::keyClicks(edit, path);
+        w.setProperty("keep", true);
+        QTimer::singleShot(0, edit, [edit] { QTest::keyClick(edit, Qt::Key_Return); });
     }
     // The text of an IL program's file (empty when it cannot be read).
     static QString FileText(const QString& path)
