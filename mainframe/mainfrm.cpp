@@ -1,5 +1,6 @@
 #include "mainframe/mainfrm.h"
 #include "platform/core/services.h"
+#include "platform/widgets/dialoghelp.h"
 #include "app/appservices.h"
 #include "mainframe/findsheet.h"
 #include "app/childframe.h"
@@ -653,8 +654,9 @@ void CMainFrame::closeEvent(QCloseEvent* e)
 void CMainFrame::keyPressEvent(QKeyEvent* e)
 {
     if (e->key() == Qt::Key_F1 && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier))) {
-        if (CStrovikApp* app = AfxGetApp())
-            app->ShowHelp();
+        // The contents: F1 with nothing more particular in front (no project, no view taking it).
+        if (IDialogHelp* help = g_GetService<IDialogHelp>())
+            help->ShowTopic(QString());
         return;
     }
     QMainWindow::keyPressEvent(e);
