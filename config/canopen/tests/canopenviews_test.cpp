@@ -453,3 +453,66 @@ TEST_F(CanopenViews, AFileOfAnotherDeviceImportedUnderASlavesFileNameLeavesTheSl
     EXPECT_EQ(slave().dwProductCode, before.dwProductCode);
     EXPECT_EQ(slave().strDeviceName, QStringLiteral("J6 Servo"));
 }
+
+// A user's file under a slave's file name whose identity object keeps the slave's device while its
+// [DeviceInfo] names another maker and product: the import names both identities, the slave keeps
+// its own file and its sheet shows its own device's texts; removing the user's file again names the
+// slave and the file it goes back to.
+TEST_F(CanopenViews, AFileThatNamesTwoDevicesIsSaidSoAndNeverGivesASlaveAnotherDevicesTexts)
+{
+    quillet_InitStringResources();
+    g_SetStringLanguage(QStringLiteral("quillet"), 2052);
+    QTemporaryDir user, outside;
+    Window w(1, {user.path(), Folder()});
+    w.splitter.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.splitter));
+    ASSERT_EQ(w.doc.Model().Data().m_slaves.size(), 1u);
+    const tagCanSlave before = w.doc.Model().Data().m_slaves[0];
+    const QString path = outside.filePath(QStringLiteral("servo.eds"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(Eds("Other Maker", "Other Drive X", 1, "J6").replace("[DeviceInfo]\n", "[DeviceInfo]\nVendorNumber=0x777\nProductNumber=0x999\n"));
+    }
+    prompt->Clear();
+    prompt->AnswerFile(path);
+    prompt->Answer(IDOK);
+    QStringList said = ChooseInMenu(w.devices->Tree(), w.devices->Tree()->topLevelItem(0), ID_CANOPEN_IMPORT_EDS);
+    ASSERT_EQ(said.size(), 1) << said.join(u'\n').toStdString();
+    for (const char* part : {"0x777", "0x999", "0x10", "0x1：", "另一设备"})
+        EXPECT_TRUE(said[0].contains(QString::fromUtf8(part))) << part << " in " << said[0].toStdString();
+    ASSERT_TRUE(QFile::exists(user.filePath(QStringLiteral("servo.eds"))));
+    const auto slave = [&] { return w.doc.Model().Data().m_slaves.at(0); };
+    const QString shipped = QFileInfo(Folder() + QStringLiteral("/servo.eds")).canonicalFilePath();
+    EXPECT_EQ(QFileInfo(w.doc.Model().EdsPath(slave())).canonicalFilePath(), shipped);
+
+    QWidget* canvas = w.network->findChild<QScrollArea*>(QStringLiteral("CanopenNetwork"))->widget();
+    const std::vector<QPoint> centres = w.network->Layout().centres;
+    ASSERT_EQ(centres.size(), 2u);
+    {
+        CScopedModalRunner runner([](QDialog& d) {
+            if (auto* sheet = qobject_cast<CPageSheet*>(&d))
+                sheet->PressButton(IDOK);
+            return d.result();
+        });
+        QTest::mouseDClick(canvas, Qt::LeftButton, {}, centres[1]);
+        EXPECT_EQ(runner.Dialogs(), QStringList{"CCanopenSlaveDlg"});
+    }
+    EXPECT_EQ(slave().strVendorName, before.strVendorName);
+    EXPECT_EQ(slave().strDeviceName, QStringLiteral("J6 Servo"));
+
+    // "Remove EDS" on the user's file: the question names node 1 and the file it goes back to.
+    QTreeWidget* lib = w.devices->Tree();
+    const QList<QTreeWidgetItem*> other = lib->findItems(QStringLiteral("Other Drive X"), Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(other.size(), 1);
+    lib->scrollToItem(other[0]);
+    prompt->Clear();
+    prompt->Answer(IDOK);
+    said = ChooseInMenu(lib, other[0], ID_CANOPEN_REMOVE_EDS);
+    ASSERT_EQ(said.size(), 1) << said.join(u'\n').toStdString();
+    EXPECT_TRUE(said[0].contains(QStringLiteral("节点 1（J6 Servo）"))) << said[0].toStdString();
+    EXPECT_TRUE(said[0].contains(QDir::toNativeSeparators(QFileInfo(Folder() + QStringLiteral("/servo.eds")).absoluteFilePath())))
+        << said[0].toStdString();
+    EXPECT_FALSE(QFile::exists(user.filePath(QStringLiteral("servo.eds"))));
+    EXPECT_EQ(QFileInfo(w.doc.Model().EdsPath(slave())).canonicalFilePath(), shipped);
+}

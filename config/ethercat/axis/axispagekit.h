@@ -81,7 +81,7 @@ inline void Restore(QLineEdit* e, const QString& text)
 // the value the record held before the typing began, not the prefix the last keystroke left.
 // stored() is the record's value as the edit shows it; store(text) writes a typed text (an empty
 // one changes nothing) and is false, after telling the user, when it refuses. A value the record
-// keeps in place of the typed one (a ratio of 0 kept as 1) shows at once, selected, so that the
+// keeps in place of the typed one shows at once, selected, so that the
 // next key replaces it.
 class CTypedNumberEdit : public QObject {
 public:
