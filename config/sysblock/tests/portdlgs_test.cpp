@@ -396,3 +396,45 @@ TEST_F(PortDialogs, ALinkTableWrittenInEnglishIsImportedInChinese)
     EXPECT_EQ(taken.GetAt(1)->nFunction, 15);
     QResource::unregisterResource(bundle);
 }
+
+// The English link table shown, Clear and Import clicked with a file the Chinese program wrote:
+// every column title still stands whole, as it did when the dialog opened.
+TEST_F(PortDialogs, TheEnglishTitlesStandWholeAfterAnImport)
+{
+    const QString bundle = g_TestBinPath(QStringLiteral("languages.rcc"));
+    ASSERT_TRUE(QResource::registerResource(bundle));
+    g_SetStringLanguage(QStringLiteral("quillet"), 1033);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("chinese.csv"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("\xEF\xBB\xBF序号,从站站号,通讯方式,功能,触发元件,从站寄存器地址(H),数据长度,主站缓冲地址,注释\r\n"
+                "0,1,循环,读寄存器(03),,16#0000,10,D0,\r\n1,1,触发,写寄存器(16),M0,16#0010,4,D10,\r\n");
+    }
+    CModLinkArray table;
+    table.Add(LinkItem(1, 3, 0x0000, 10, 100));
+    CModbusLinkDlg links(table, 0, tagLinkRanges{}, CModbusLinkModel::PortCaption(1));
+    links.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&links));
+    CFlexGrid* grid = links.Grid();
+    const auto cut = [&] {
+        QStringList out;
+        const QFontMetrics fm = grid->fontMetrics();
+        for (int c = 1; c < grid->Grid().Cols() - 1; ++c) {
+            const QString title = grid->Grid().TextMatrix(0, c);
+            if (grid->CellRect(0, c).width() < fm.horizontalAdvance(title))
+                out << title;
+        }
+        return out;
+    };
+    EXPECT_EQ(cut(), QStringList());
+    QTest::mouseClick(links.CommandButton(CModbusLinkDlg::emClear), Qt::LeftButton);
+    prompt->AnswerFile(path);
+    QTest::mouseClick(links.CommandButton(CModbusLinkDlg::emImport), Qt::LeftButton);
+    ASSERT_EQ(grid->Grid().Rows(), 3);
+    QApplication::processEvents();
+    EXPECT_EQ(cut(), QStringList());
+    g_SetStringLanguage(QStringLiteral("quillet"), 2052);
+    QResource::unregisterResource(bundle);
+}
