@@ -328,7 +328,7 @@ TEST_F(ProjectTree, OpenDispatch)
             host.dialogOk = ok;
             host.dc.SetModifyFlag(0);
             tree.OpenSelected();
-            EXPECT_EQ(host.dc.IsModified(), ok) << port.toStdString();
+            EXPECT_EQ(bool(host.dc.IsModified()), ok) << port.toStdString();
         }
     host.dialogOk = true;
     // The link settings refuse while busy.
