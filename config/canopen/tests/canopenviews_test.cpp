@@ -501,14 +501,28 @@ TEST_F(CanopenViews, AFileThatNamesTwoDevicesIsSaidSoAndNeverGivesASlaveAnotherD
     EXPECT_EQ(slave().strVendorName, before.strVendorName);
     EXPECT_EQ(slave().strDeviceName, QStringLiteral("J6 Servo"));
 
-    // "Remove EDS" on the user's file: the question names node 1 and the file it goes back to.
+    // A user's file of the very device, imported over it, takes the slave; "Remove EDS" on it then
+    // names node 1 and the file it goes back to.
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(Eds("morvane electronic co., ltd.", "J6 Servo v2", 1, "J6"));
+    }
+    prompt->Clear();
+    prompt->AnswerFile(path);
+    prompt->Answer(IDOK);
+    prompt->Answer(IDOK);
+    said = ChooseInMenu(w.devices->Tree(), w.devices->Tree()->topLevelItem(0), ID_CANOPEN_IMPORT_EDS);
+    ASSERT_EQ(said.size(), 2) << said.join(u'\n').toStdString();
+    const QString mine = QFileInfo(user.filePath(QStringLiteral("servo.eds"))).canonicalFilePath();
+    ASSERT_EQ(QFileInfo(w.doc.Model().EdsPath(slave())).canonicalFilePath(), mine);
     QTreeWidget* lib = w.devices->Tree();
-    const QList<QTreeWidgetItem*> other = lib->findItems(QStringLiteral("Other Drive X"), Qt::MatchExactly | Qt::MatchRecursive);
-    ASSERT_EQ(other.size(), 1);
-    lib->scrollToItem(other[0]);
+    const QList<QTreeWidgetItem*> v2 = lib->findItems(QStringLiteral("J6 Servo v2"), Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(v2.size(), 1);
+    lib->scrollToItem(v2[0]);
     prompt->Clear();
     prompt->Answer(IDOK);
-    said = ChooseInMenu(lib, other[0], ID_CANOPEN_REMOVE_EDS);
+    said = ChooseInMenu(lib, v2[0], ID_CANOPEN_REMOVE_EDS);
     ASSERT_EQ(said.size(), 1) << said.join(u'\n').toStdString();
     EXPECT_TRUE(said[0].contains(QStringLiteral("节点 1（J6 Servo）"))) << said[0].toStdString();
     EXPECT_TRUE(said[0].contains(QDir::toNativeSeparators(QFileInfo(Folder() + QStringLiteral("/servo.eds")).absoluteFilePath())))
