@@ -122,6 +122,23 @@ protected:
         return said;
     }
 
+    // The first slave's sheet opened by a double-click on its node in the network view and
+    // confirmed with OK; the dialogs that came up.
+    static QStringList ConfirmFirstSlavesSheet(Window& w)
+    {
+        QWidget* canvas = w.network->findChild<QScrollArea*>(QStringLiteral("CanopenNetwork"))->widget();
+        const std::vector<QPoint> centres = w.network->Layout().centres;
+        if (centres.size() < 2)
+            return {QStringLiteral("no slave drawn")};
+        CScopedModalRunner runner([](QDialog& d) {
+            if (auto* sheet = qobject_cast<CPageSheet*>(&d))
+                sheet->PressButton(IDOK);
+            return d.result();
+        });
+        QTest::mouseDClick(canvas, Qt::LeftButton, {}, centres[1]);
+        return runner.Dialogs();
+    }
+
     CScopedScriptedPrompt prompt;
 };
 
@@ -439,16 +456,7 @@ TEST_F(CanopenViews, AFileOfAnotherDeviceImportedUnderASlavesFileNameLeavesTheSl
     EXPECT_EQ(slave().strDeviceName, QStringLiteral("J6 Servo"));
     EXPECT_EQ(QFileInfo(w.doc.Model().EdsPath(slave())).canonicalFilePath(), QFileInfo(Folder() + QStringLiteral("/servo.eds")).canonicalFilePath());
 
-    QWidget* canvas = w.network->findChild<QScrollArea*>(QStringLiteral("CanopenNetwork"))->widget();
-    const std::vector<QPoint> centres = w.network->Layout().centres;
-    ASSERT_EQ(centres.size(), 2u);
-    CScopedModalRunner runner([](QDialog& d) {
-        if (auto* sheet = qobject_cast<CPageSheet*>(&d))
-            sheet->PressButton(IDOK);
-        return d.result();
-    });
-    QTest::mouseDClick(canvas, Qt::LeftButton, {}, centres[1]);
-    EXPECT_EQ(runner.Dialogs(), QStringList{"CCanopenSlaveDlg"});
+    EXPECT_EQ(ConfirmFirstSlavesSheet(w), QStringList{"CCanopenSlaveDlg"});
     EXPECT_EQ(slave().strVendorName, before.strVendorName);
     EXPECT_EQ(slave().dwProductCode, before.dwProductCode);
     EXPECT_EQ(slave().strDeviceName, QStringLiteral("J6 Servo"));
@@ -486,18 +494,7 @@ TEST_F(CanopenViews, AFileThatNamesTwoDevicesIsSaidSoAndNeverGivesASlaveAnotherD
     const QString shipped = QFileInfo(Folder() + QStringLiteral("/servo.eds")).canonicalFilePath();
     EXPECT_EQ(QFileInfo(w.doc.Model().EdsPath(slave())).canonicalFilePath(), shipped);
 
-    QWidget* canvas = w.network->findChild<QScrollArea*>(QStringLiteral("CanopenNetwork"))->widget();
-    const std::vector<QPoint> centres = w.network->Layout().centres;
-    ASSERT_EQ(centres.size(), 2u);
-    {
-        CScopedModalRunner runner([](QDialog& d) {
-            if (auto* sheet = qobject_cast<CPageSheet*>(&d))
-                sheet->PressButton(IDOK);
-            return d.result();
-        });
-        QTest::mouseDClick(canvas, Qt::LeftButton, {}, centres[1]);
-        EXPECT_EQ(runner.Dialogs(), QStringList{"CCanopenSlaveDlg"});
-    }
+    EXPECT_EQ(ConfirmFirstSlavesSheet(w), QStringList{"CCanopenSlaveDlg"});
     EXPECT_EQ(slave().strVendorName, before.strVendorName);
     EXPECT_EQ(slave().strDeviceName, QStringLiteral("J6 Servo"));
 
