@@ -499,7 +499,7 @@ TEST_F(CanopenViews, AFileThatNamesTwoDevicesIsSaidSoAndNeverGivesASlaveAnotherD
     EXPECT_EQ(slave().strDeviceName, QStringLiteral("J6 Servo"));
 
     // A user's file of the very device, imported over it, takes the slave; "Remove EDS" on it then
-    // names node 1 and the file it goes back to.
+    // names the node and the file it goes back to.
     {
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -521,7 +521,7 @@ TEST_F(CanopenViews, AFileThatNamesTwoDevicesIsSaidSoAndNeverGivesASlaveAnotherD
     prompt->Answer(IDOK);
     said = ChooseInMenu(lib, v2[0], ID_CANOPEN_REMOVE_EDS);
     ASSERT_EQ(said.size(), 1) << said.join(u'\n').toStdString();
-    EXPECT_TRUE(said[0].contains(QStringLiteral("节点 1（J6 Servo）"))) << said[0].toStdString();
+    EXPECT_TRUE(said[0].contains(QStringLiteral("节点 %1（J6 Servo）").arg(slave().byNodeId))) << said[0].toStdString();
     EXPECT_TRUE(said[0].contains(QDir::toNativeSeparators(QFileInfo(Folder() + QStringLiteral("/servo.eds")).absoluteFilePath())))
         << said[0].toStdString();
     EXPECT_FALSE(QFile::exists(user.filePath(QStringLiteral("servo.eds"))));
