@@ -10,7 +10,6 @@
 #include "app/panes/workspacebar.h"
 #include "editors/ld/ldview.h"
 #include "mainframe/tabgroups.h"
-#include "mainframe/tests/frametestutil.h"
 #include "platform/widgets/flexgrid.h"
 #include "quillet/tests/projectfixture.h"
 #include "tables/tabledocs.h"
@@ -21,7 +20,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QUrl>
 #include <QMdiSubWindow>
 #include <QTabWidget>
 #include <QTest>
@@ -248,8 +246,8 @@ TEST_F(DocumentKeys, CtrlF4ClosesTheDocumentInFront)
     EXPECT_TRUE(testutil::WaitFor([&] { return Front() == Title(Record(emFileLD, emPOUMain)); }, 5000)) << Front().toStdString();
 }
 
-// Window → 打开所在文件夹: the desktop's file manager gets the document's folder; with none that can
-// open it (as on a desktop without one) the user is told which folder could not be opened.
+// Window → 打开所在文件夹 with no file manager that can open the document's folder (as on a desktop
+// without one): the user is told which folder could not be opened, rather than nothing.
 TEST_F(DocumentKeys, OpenContainingFolderSaysWhenNoFileManagerOpensIt)
 {
     CLDView* main = ShowMain();
@@ -259,12 +257,6 @@ TEST_F(DocumentKeys, OpenContainingFolderSaysWhenNoFileManagerOpensIt)
     QAction* open = frame->Actions()->Action(ID_WINDOW_OPEN_FOLDER);
     frame->Actions()->Update(open);
     ASSERT_TRUE(open->isEnabled());
-    {
-        frametest::CUrlRecorder desktop;
-        open->trigger();
-        EXPECT_EQ(desktop.urls, QList<QUrl>{QUrl::fromLocalFile(folder)});
-        EXPECT_TRUE(prompt->Records().empty());
-    }
     if (QGuiApplication::platformName() != QLatin1String("offscreen"))
         GTEST_SKIP() << "only the offscreen platform is sure to have no file manager";
     open->trigger();

@@ -122,6 +122,9 @@ private:
             refused = !m_store(text);
             if (refused) {
                 m_typing = false;
+                // The edit shows the value again before the record takes it back: no typed edit
+                // then stands, and the tab drops a "*" that only the typing had put there.
+                m_edit->setText(before);
                 m_store(before);
                 Restore(m_edit, m_stored());
             }
