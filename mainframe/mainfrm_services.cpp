@@ -712,8 +712,12 @@ void CMainFrame::OnOpenContainingFolder()
     const QString path = c ? c->GetDocumentPath() : QString();
     if (path.isEmpty())
         return;
-    // The file manager opens the folder of the document (no shell command line).
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+    // The file manager opens the folder of the document (no shell command line); without one
+    // the user is told which folder it was, rather than nothing happening.
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
+        AfxMessageBox(g_DialogText(QStringLiteral("无法打开文件夹 %1：没有可打开它的文件管理器。")).arg(QDir::toNativeSeparators(folder)),
+                      MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CMainFrame::OnOptions()

@@ -15,6 +15,7 @@
 #include "config/ethercat/tree/ethercattree.h"
 #include "extlib/fieldbus/esilibrary.h"
 #include "extlib/gorlen/sysblockinfo.h"
+#include "platform/core/prompt.h"
 #include "platform/widgets/modalrunner.h"
 #include "quillet/tests/windowfixture.h"
 #include <QComboBox>
@@ -28,6 +29,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidgetItemIterator>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -218,6 +221,48 @@ TEST_F(AxisDocument, EditsMarkTheTabUndoAndRedoAndADeviceChangeAsksFirst)
     EXPECT_EQ(Master().m_arrAxis[0], opened);
     EXPECT_FALSE(doc->IsModified());
     EXPECT_FALSE(TabTitle().contains(u'*')) << TabTitle().toStdString();
+}
+
+// A gear numerator refused while it is typed: the box is read with the axis and its tab as they
+// were before the typing (not with 7000, what the keys before the refused one stored, nor a "*"
+// on a document nothing changed).
+TEST_F(AxisDocument, ARefusedNumeratorIsReadWithTheAxisAndTabAsBefore)
+{
+    ASSERT_NO_FATAL_FAILURE(SetUpDriveAndAxis());
+    CEtherCATView* view = OpenAxis();
+    ASSERT_TRUE(view);
+    const tagEtherCATAxis opened = Master().m_arrAxis[0];
+    auto* unit = ShowPage<CAxisUnitDlg>(view, ecatdoc::pgAxisUnit);
+    ASSERT_TRUE(unit);
+    struct AtTheBox : CScriptedPrompt {
+        std::function<QString()> seen;
+        QStringList atBox;
+        int MessageBox(const QString& text, const QString& caption, UINT flags, UINT id) override
+        {
+            atBox << text + QStringLiteral(" | ") + seen();
+            return CScriptedPrompt::MessageBox(text, caption, flags, id);
+        }
+    };
+    auto boxes = std::make_unique<AtTheBox>();
+    AtTheBox* box = boxes.get();
+    box->seen = [&] { return TabTitle() + QStringLiteral(" | ") + QString::number(Master().m_arrAxis[0].m_wGearNum); };
+    std::unique_ptr<IPromptService> previous = g_SetPromptService(std::move(boxes));
+    const auto restore = qScopeGuard([&] { g_SetPromptService(std::move(previous)); });
+    const QString clean = TabTitle();
+    ASSERT_FALSE(clean.contains(u'*')) << clean.toStdString();
+    QLineEdit* numerator = unit->Edit(2);
+    QTest::mouseClick(numerator, Qt::LeftButton);
+    numerator->selectAll();
+    QTest::keyClicks(numerator, QStringLiteral("70000"));
+    Settle();
+    const QString expected = QStringLiteral("齿轮比分子：请输入一个在1和65535之间的整数 | ") + clean + QStringLiteral(" | ") +
+                             QString::number(opened.m_wGearNum);
+    EXPECT_EQ(box->atBox, QStringList{expected});
+    EXPECT_EQ(Master().m_arrAxis[0], opened);
+    EXPECT_FALSE(frame->GetActiveDocument()->IsModified());
+    EXPECT_EQ(TabTitle(), clean);
+    EXPECT_EQ(numerator->text(), QString::number(opened.m_wGearNum));
+    EXPECT_TRUE(numerator->hasFocus()) << "the next key goes into the numerator again";
 }
 
 // The shipped drive's description with another product code: another device of the same file.
