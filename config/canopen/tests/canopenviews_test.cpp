@@ -122,6 +122,21 @@ protected:
         return said;
     }
 
+    // The file written at path and imported through the library's menu, OK given to each of its
+    // questions; what was said.
+    QStringList ImportEds(Window& w, const QString& path, const QByteArray& text, int questions = 1)
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size())
+            return {QStringLiteral("not written: ") + path};
+        f.close();
+        prompt->Clear();
+        prompt->AnswerFile(path);
+        for (int i = 0; i < questions; ++i)
+            prompt->Answer(IDOK);
+        return ChooseInMenu(w.devices->Tree(), w.devices->Tree()->topLevelItem(0), ID_CANOPEN_IMPORT_EDS);
+    }
+
     // The first slave's sheet opened by a double-click on its node in the network view and
     // confirmed with OK; the dialogs that came up.
     static QStringList ConfirmFirstSlavesSheet(Window& w)
@@ -440,15 +455,7 @@ TEST_F(CanopenViews, AFileOfAnotherDeviceImportedUnderASlavesFileNameLeavesTheSl
     const tagCanSlave before = w.doc.Model().Data().m_slaves[0];
     ASSERT_EQ(before.strDeviceName, QStringLiteral("J6 Servo"));
     const QString path = outside.filePath(QStringLiteral("servo.eds"));
-    {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(Eds("Other Maker", "Other Drive X", 0x99, "J6"));
-    }
-    prompt->Clear();
-    prompt->AnswerFile(path);
-    prompt->Answer(IDOK);
-    const QStringList said = ChooseInMenu(w.devices->Tree(), w.devices->Tree()->topLevelItem(0), ID_CANOPEN_IMPORT_EDS);
+    const QStringList said = ImportEds(w, path, Eds("Other Maker", "Other Drive X", 0x99, "J6"));
     ASSERT_EQ(said.size(), 1) << said.join(u'\n').toStdString();
     EXPECT_TRUE(said[0].contains(QStringLiteral("另一设备"))) << said[0].toStdString();
     ASSERT_TRUE(QFile::exists(user.filePath(QStringLiteral("servo.eds"))));
@@ -477,15 +484,8 @@ TEST_F(CanopenViews, AFileThatNamesTwoDevicesIsSaidSoAndNeverGivesASlaveAnotherD
     ASSERT_EQ(w.doc.Model().Data().m_slaves.size(), 1u);
     const tagCanSlave before = w.doc.Model().Data().m_slaves[0];
     const QString path = outside.filePath(QStringLiteral("servo.eds"));
-    {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(Eds("Other Maker", "Other Drive X", 1, "J6").replace("[DeviceInfo]\n", "[DeviceInfo]\nVendorNumber=0x777\nProductNumber=0x999\n"));
-    }
-    prompt->Clear();
-    prompt->AnswerFile(path);
-    prompt->Answer(IDOK);
-    QStringList said = ChooseInMenu(w.devices->Tree(), w.devices->Tree()->topLevelItem(0), ID_CANOPEN_IMPORT_EDS);
+    QStringList said = ImportEds(
+        w, path, Eds("Other Maker", "Other Drive X", 1, "J6").replace("[DeviceInfo]\n", "[DeviceInfo]\nVendorNumber=0x777\nProductNumber=0x999\n"));
     ASSERT_EQ(said.size(), 1) << said.join(u'\n').toStdString();
     for (const char* part : {"0x777", "0x999", "0x10", "0x1：", "另一设备"})
         EXPECT_TRUE(said[0].contains(QString::fromUtf8(part))) << part << " in " << said[0].toStdString();
@@ -500,16 +500,7 @@ TEST_F(CanopenViews, AFileThatNamesTwoDevicesIsSaidSoAndNeverGivesASlaveAnotherD
 
     // A user's file of the very device, imported over it, takes the slave; "Remove EDS" on it then
     // names the node and the file it goes back to.
-    {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(Eds("morvane electronic co., ltd.", "J6 Servo v2", 1, "J6"));
-    }
-    prompt->Clear();
-    prompt->AnswerFile(path);
-    prompt->Answer(IDOK);
-    prompt->Answer(IDOK);
-    said = ChooseInMenu(w.devices->Tree(), w.devices->Tree()->topLevelItem(0), ID_CANOPEN_IMPORT_EDS);
+    said = ImportEds(w, path, Eds("morvane electronic co., ltd.", "J6 Servo v2", 1, "J6"), 2);
     ASSERT_FALSE(said.isEmpty());
     const QString mine = QFileInfo(user.filePath(QStringLiteral("servo.eds"))).canonicalFilePath();
     ASSERT_EQ(QFileInfo(w.doc.Model().EdsPath(slave())).canonicalFilePath(), mine);
