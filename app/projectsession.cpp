@@ -520,6 +520,13 @@ BOOL CProjectSession::SaveProjectFile()
     // window's project (a tree command then changes nothing, as when the write fails).
     if (CDiskWatch* watch = m_app.Services().Get<CDiskWatch>(); watch && !watch->BeforeProjectFileWrite())
         return FALSE;
+    return WriteProjectFile();
+}
+
+BOOL CProjectSession::WriteProjectFile()
+{
+    if (!m_app.IsProjectOpen())
+        return FALSE;
     // A project file that cannot be written is told (which file, why) once, by the outermost save.
     CFileBatch batch;
     if (!g_FinishSave(batch, m_pProjCenter->SaveProject() != FALSE, m_pProjCenter->GetProjectPath(), true))
@@ -696,7 +703,7 @@ BOOL CProjectSession::SaveProject(BOOL saveAs)
         return failed(QString());
     if (!SaveConfiguration())
         return failed(m_app.GetFilePathByType(emFileSysBlock));
-    if (!SaveProjectFile())
+    if (!WriteProjectFile())
         return failed(m_pProjCenter->GetProjectPath());
     // What was not copied and not written anew either is missing from the new project.
     QStringList notCopied;

@@ -4,6 +4,7 @@
 // takes the target of New Project, Save As or Open while this window's question is open is
 // refused or named, and nothing of its project is written.
 #include "app/dialogs/projdialogs.h"
+#include "app/project/fileproblem.h"
 #include "app/project/projcenter.h"
 #include "app/tests/projtestutil.h"
 #include "editors/text/ilview.h"
