@@ -6,6 +6,8 @@
 // the document in front, and a dialog opened from the tree with Enter gives them back to the tree.
 #include "app/dialogs/windowsdlg.h"
 #include "app/projecttree/projecttree.h"
+#include "editors/ld/lddoc.h"
+#include "editors/ld/ldview.h"
 #include "mainframe/tests/showndialog.h"
 #include "platform/widgets/commandactions.h"
 #include "quillet/tests/shownmodals.h"
@@ -235,6 +237,132 @@ TEST_F(InPlaceEdits, APanesKeyTypedInItGivesTheKeysBackToTheDocumentInFront)
         table->GetGrid()->setFocus();
         Settle();
     }
+}
+
+// Enter held down on a refused rename ("a/b"): its first press commits and the box says why, a
+// repeat dismisses the box, and the repeats after it neither commit the rename started again nor
+// open the table: no window opens, no row is added, the editor holds the table's name. A held
+// Enter after a name taken opens nothing either.
+TEST_F(InPlaceEdits, AHeldEnterOnARefusedRenameGoesNoFurther)
+{
+    ASSERT_TRUE(NewProjectIn(0));
+    const tagFileProp table = Record(emFileElemMon, emPOUNone);
+    frame->CloseAllDocuments();
+    Settle();
+    const auto hold = [this](int repeats) {
+        for (int i = 0; i < repeats; ++i) {
+            QTest::simulateEvent(frame->windowHandle(), false, Qt::Key_Return, {}, QStringLiteral("\r"), true);
+            QTest::simulateEvent(frame->windowHandle(), true, Qt::Key_Return, {}, QStringLiteral("\r"), true);
+            Settle();
+        }
+        QTest::simulateEvent(frame->windowHandle(), false, Qt::Key_Return, {}, QStringLiteral("\r"), false);
+        Settle();
+    };
+    ASSERT_NO_FATAL_FAILURE(StartRename(table.strName));
+    ASSERT_NO_FATAL_FAILURE(TypeName(QStringLiteral("a/b")));
+    QStringList boxes;
+    {
+        CShownPrompts shown;
+        boxes = WhileShown([&] { QTest::simulateEvent(frame->windowHandle(), true, Qt::Key_Return, {}, QStringLiteral("\r"), false); },
+                           [](QWidget& w, int) { QTest::simulateEvent(w.windowHandle(), true, Qt::Key_Return, {}, QStringLiteral("\r"), true); });
+    }
+    EXPECT_EQ(boxes.size(), 1) << boxes.join(u'\n').toStdString();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    Settle();
+    ASSERT_TRUE(testutil::WaitFor([&] { return LabelEditor() != nullptr; }, 5000)) << "the rename did not start again";
+    hold(18);
+    EXPECT_EQ(frame->GetActiveChild(), nullptr) << "the held Enter opened the table";
+    ASSERT_TRUE(LabelEditor()) << "a repeat ended the rename started again";
+    EXPECT_EQ(LabelEditor()->text(), table.strName);
+
+    // The name taken with the first press: the repeats open nothing.
+    ASSERT_NO_FATAL_FAILURE(TypeName(QStringLiteral("Watch")));
+    QTest::simulateEvent(frame->windowHandle(), true, Qt::Key_Return, {}, QStringLiteral("\r"), false);
+    Settle();
+    EXPECT_EQ(LabelEditor(), nullptr);
+    hold(18);
+    EXPECT_EQ(frame->GetActiveChild(), nullptr) << "the held Enter opened the table";
+    tagFileProp renamed;
+    ASSERT_TRUE(app->GetProjectFile(table.nID, renamed));
+    EXPECT_EQ(renamed.strName, QStringLiteral("Watch"));
+}
+
+// MAIN and the global variable table open, the table in front, a monitor table's rename in the tree
+// holding an empty name: Ctrl+F4 and Ctrl+Tab say the name is refused, once, and leave the
+// documents as they were (the table open and in front); the rename starts again.
+TEST_F(InPlaceEdits, ARefusedTreeRenameStopsTheWindowKeys)
+{
+    ASSERT_TRUE(NewProjectIn(0));
+    ASSERT_TRUE(Open(Record(emFileLD, emPOUMain).nID));
+    auto* table = qobject_cast<CTableView*>(Open(Record(emFileGVT, emPOUNone).nID));
+    ASSERT_TRUE(table);
+    QPointer<CTableView> guard(table);
+    const tagFileProp monitor = Record(emFileElemMon, emPOUNone);
+    for (const bool walk : {false, true}) {
+        SCOPED_TRACE(walk ? "Ctrl+Tab" : "Ctrl+F4");
+        ASSERT_NO_FATAL_FAILURE(StartRename(monitor.strName));
+        ASSERT_NO_FATAL_FAILURE(TypeName(QString()));
+        QStringList boxes;
+        {
+            CShownPrompts shown;
+            boxes = WhileShown(
+                [&] {
+                    frame->UpdateCommandUI();
+                    QTest::keyClick(frame->windowHandle(), walk ? Qt::Key_Tab : Qt::Key_F4, Qt::ControlModifier);
+                    Settle();
+                },
+                [](QWidget& w, int) { QTest::keyClick(&w, Qt::Key_Return); });
+        }
+        EXPECT_EQ(boxes.size(), 1) << boxes.join(u'\n').toStdString();
+        frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+        Settle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(guard) << "the table's window closed";
+        EXPECT_EQ(frame->GetActiveView(), table) << "another document came to the front";
+        ASSERT_TRUE(testutil::WaitFor([&] { return LabelEditor() != nullptr; }, 5000)) << "the rename did not start again";
+        QTest::keyClick(LabelEditor(), Qt::Key_Escape);
+        Settle();
+    }
+}
+
+// MAIN and the global variable table open, the table in front with the keys in its grid: Alt+1,
+// then Tab (or Shift+Tab) out of the project tree gives the keys back to the table, which stays in
+// front; what is typed next goes into its cell, not into MAIN.
+TEST_F(InPlaceEdits, TabOutOfTheProjectTreeGoesBackToTheDocumentInFront)
+{
+    ASSERT_TRUE(NewProjectIn(0));
+    auto* main = qobject_cast<CLDView*>(Open(Record(emFileLD, emPOUMain).nID));
+    ASSERT_TRUE(main);
+    auto* table = qobject_cast<CTableView*>(Open(Record(emFileGVT, emPOUNone).nID));
+    ASSERT_TRUE(table);
+    CFlexGrid* grid = table->GetGrid();
+    grid->setFocus();
+    grid->Grid().SetRowCol(1, CGVTGrid::colName);
+    Settle();
+    QDockWidget* dock = frame->GetPane(ID_VIEW_WORKSPACEBAR);
+    ASSERT_TRUE(dock);
+    for (const bool back : {false, true}) {
+        SCOPED_TRACE(back ? "Shift+Tab" : "Tab");
+        frame->UpdateCommandUI();
+        QTest::keyClick(frame->windowHandle(), Qt::Key_1, Qt::AltModifier);
+        Settle();
+        ASSERT_TRUE(testutil::WaitFor([&] { return TreeView()->hasFocus(); }, 5000)) << "Alt+1";
+        QTest::keyClick(QApplication::focusWidget(), back ? Qt::Key_Backtab : Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
+        Settle();
+        EXPECT_EQ(frame->GetActiveView(), table) << "another document came to the front";
+        EXPECT_TRUE(testutil::WaitFor([&] { return table->isAncestorOf(QApplication::focusWidget()); }, 5000));
+    }
+    TypeAtFocus(QStringLiteral("Pump"));
+    EXPECT_FALSE(main->GetInputBox()->IsOpen()) << "the letters went into MAIN";
+    EXPECT_FALSE(main->GetLDDoc()->IsModified());
+    ASSERT_TRUE(grid->EditorWidget()) << "the letters opened no cell of the table";
+    QWidget* edit = grid->EditorWidget()->focusProxy() ? grid->EditorWidget()->focusProxy() : grid->EditorWidget();
+    auto* line = qobject_cast<QLineEdit*>(edit);
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->text(), QStringLiteral("Pump"));
+    QTest::keyClick(edit, Qt::Key_Escape);
 }
 
 // With a table open, the EtherNet port and COM1 opened from the tree with Enter and their dialogs
