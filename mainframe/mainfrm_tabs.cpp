@@ -5,10 +5,8 @@
 #include "mainframe/tabgroups.h"
 #include "platform/core/strings.h"
 #include "platform/widgets/commandactions.h"
-#include "platform/widgets/editcommit.h"
 #include "platform/widgets/menuresource.h"
 #include "resources/quillet_ids.h"
-#include <QApplication>
 #include <QMdiSubWindow>
 #include <QMenu>
 
@@ -19,11 +17,6 @@ bool IsTabGroupCommand(UINT id) { return id >= ID_MDI_NEW_HORZ_TAB_GROUP && id <
 void CMainFrame::RegisterTabCommands()
 {
     OnCommand(ID_FILE_CLOSE, [this] {
-        // A name typed in a pane (the project tree's rename) is entered first; refused, the
-        // window stays.
-        QWidget* focus = QApplication::focusWidget();
-        if (focus && !m_pMdiArea->isAncestorOf(focus) && !g_CommitFocusedEdit(this))
-            return;
         if (QMdiSubWindow* w = FrontSubWindow())
             w->close();
     });

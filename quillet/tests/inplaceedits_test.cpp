@@ -289,9 +289,9 @@ TEST_F(InPlaceEdits, AHeldEnterOnARefusedRenameGoesNoFurther)
 }
 
 // MAIN and the global variable table open, the table in front, a monitor table's rename in the tree
-// holding an empty name: Ctrl+F4 and Ctrl+Tab say the name is refused, once, and leave the
-// documents as they were (the table open and in front); the rename starts again.
-TEST_F(InPlaceEdits, ARefusedTreeRenameStopsTheWindowKeys)
+// holding an empty name: Ctrl+Tab says the name is refused, once, and leaves the documents as they
+// were (the table in front); the rename starts again.
+TEST_F(InPlaceEdits, ARefusedTreeRenameStopsTheDocumentWalk)
 {
     ASSERT_TRUE(NewProjectIn(0));
     ASSERT_TRUE(Open(Record(emFileLD, emPOUMain).nID));
@@ -299,32 +299,28 @@ TEST_F(InPlaceEdits, ARefusedTreeRenameStopsTheWindowKeys)
     ASSERT_TRUE(table);
     QPointer<CTableView> guard(table);
     const tagFileProp monitor = Record(emFileElemMon, emPOUNone);
-    for (const bool walk : {false, true}) {
-        SCOPED_TRACE(walk ? "Ctrl+Tab" : "Ctrl+F4");
-        ASSERT_NO_FATAL_FAILURE(StartRename(monitor.strName));
-        ASSERT_NO_FATAL_FAILURE(TypeName(QString()));
-        QStringList boxes;
-        {
-            CShownPrompts shown;
-            boxes = WhileShown(
-                [&] {
-                    frame->UpdateCommandUI();
-                    QTest::keyClick(frame->windowHandle(), walk ? Qt::Key_Tab : Qt::Key_F4, Qt::ControlModifier);
-                    Settle();
-                },
-                [](QWidget& w, int) { QTest::keyClick(&w, Qt::Key_Return); });
-        }
-        EXPECT_EQ(boxes.size(), 1) << boxes.join(u'\n').toStdString();
-        frame->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
-        Settle();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        ASSERT_TRUE(guard) << "the table's window closed";
-        EXPECT_EQ(frame->GetActiveView(), table) << "another document came to the front";
-        ASSERT_TRUE(testutil::WaitFor([&] { return LabelEditor() != nullptr; }, 5000)) << "the rename did not start again";
-        QTest::keyClick(LabelEditor(), Qt::Key_Escape);
-        Settle();
+    ASSERT_NO_FATAL_FAILURE(StartRename(monitor.strName));
+    ASSERT_NO_FATAL_FAILURE(TypeName(QString()));
+    QStringList boxes;
+    {
+        CShownPrompts shown;
+        boxes = WhileShown(
+            [&] {
+                QTest::keyClick(frame->windowHandle(), Qt::Key_Tab, Qt::ControlModifier);
+                Settle();
+            },
+            [](QWidget& w, int) { QTest::keyClick(&w, Qt::Key_Return); });
     }
+    EXPECT_EQ(boxes.size(), 1) << boxes.join(u'\n').toStdString();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    Settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(guard) << "the table's window closed";
+    EXPECT_EQ(frame->GetActiveView(), table) << "another document came to the front";
+    ASSERT_TRUE(testutil::WaitFor([&] { return LabelEditor() != nullptr; }, 5000)) << "the rename did not start again";
+    QTest::keyClick(LabelEditor(), Qt::Key_Escape);
+    Settle();
 }
 
 // MAIN and the global variable table open, the table in front with the keys in its grid: Alt+1,
