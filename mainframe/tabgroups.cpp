@@ -1,5 +1,4 @@
 #include "mainframe/tabgroups.h"
-#include "platform/widgets/editcommit.h"
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -47,14 +46,7 @@ CMdiTabGroups::CMdiTabGroups(QWidget* parent) : QWidget(parent)
     for (const auto& [keys, forward] : walkKeys) {
         auto* shortcut = new QShortcut(keys, this);
         shortcut->setContext(Qt::WindowShortcut);
-        connect(shortcut, &QShortcut::activated, this, [this, forward = forward] {
-            // A name typed in a pane (the project tree's rename) is entered first; refused, it
-            // keeps the documents as they are.
-            QWidget* focus = QApplication::focusWidget();
-            if (!m_useOrder.Walking() && focus && !isAncestorOf(focus) && !g_CommitFocusedEdit(window()))
-                return;
-            WalkStep(forward);
-        });
+        connect(shortcut, &QShortcut::activated, this, [this, forward = forward] { WalkStep(forward); });
     }
     m_pWalkKeys = new CEventWatch([this](QObject* watched, QEvent* e) { return WatchWalkKeys(watched, e); }, &m_listening);
     qApp->installEventFilter(m_pWalkKeys);

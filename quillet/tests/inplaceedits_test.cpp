@@ -3,7 +3,8 @@
 // (Enter, Escape at the box and again, File → Close Project) and starts again on its item; the
 // key that ended it opens nothing. A cell typed into a table and left open is part of what the
 // window list's Close Window and Save take. A pane's key typed in the pane hands the keys back to
-// the document in front, and a dialog opened from the tree with Enter gives them back to the tree.
+// the document in front, as Tab out of the tree does, and a dialog opened from the tree with Enter
+// gives them back to the tree. A held Enter ends a rename once and opens nothing.
 #include "app/dialogs/windowsdlg.h"
 #include "app/projecttree/projecttree.h"
 #include "editors/ld/lddoc.h"
@@ -286,41 +287,6 @@ TEST_F(InPlaceEdits, AHeldEnterOnARefusedRenameGoesNoFurther)
     tagFileProp renamed;
     ASSERT_TRUE(app->GetProjectFile(table.nID, renamed));
     EXPECT_EQ(renamed.strName, QStringLiteral("Watch"));
-}
-
-// MAIN and the global variable table open, the table in front, a monitor table's rename in the tree
-// holding an empty name: Ctrl+Tab says the name is refused, once, and leaves the documents as they
-// were (the table in front); the rename starts again.
-TEST_F(InPlaceEdits, ARefusedTreeRenameStopsTheDocumentWalk)
-{
-    ASSERT_TRUE(NewProjectIn(0));
-    ASSERT_TRUE(Open(Record(emFileLD, emPOUMain).nID));
-    auto* table = qobject_cast<CTableView*>(Open(Record(emFileGVT, emPOUNone).nID));
-    ASSERT_TRUE(table);
-    QPointer<CTableView> guard(table);
-    const tagFileProp monitor = Record(emFileElemMon, emPOUNone);
-    ASSERT_NO_FATAL_FAILURE(StartRename(monitor.strName));
-    ASSERT_NO_FATAL_FAILURE(TypeName(QString()));
-    QStringList boxes;
-    {
-        CShownPrompts shown;
-        boxes = WhileShown(
-            [&] {
-                QTest::keyClick(frame->windowHandle(), Qt::Key_Tab, Qt::ControlModifier);
-                Settle();
-            },
-            [](QWidget& w, int) { QTest::keyClick(&w, Qt::Key_Return); });
-    }
-    EXPECT_EQ(boxes.size(), 1) << boxes.join(u'\n').toStdString();
-    frame->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
-    Settle();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ASSERT_TRUE(guard) << "the table's window closed";
-    EXPECT_EQ(frame->GetActiveView(), table) << "another document came to the front";
-    ASSERT_TRUE(testutil::WaitFor([&] { return LabelEditor() != nullptr; }, 5000)) << "the rename did not start again";
-    QTest::keyClick(LabelEditor(), Qt::Key_Escape);
-    Settle();
 }
 
 // MAIN and the global variable table open, the table in front with the keys in its grid: Alt+1,
