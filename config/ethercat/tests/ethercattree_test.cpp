@@ -50,6 +50,18 @@ protected:
     CEtherCATTreeSection& Section() { return *tree.FindSection<CEtherCATTreeSection>(); }
     void Store(const tagEtherCATMaster& cfg) { host.dc.GetSysBlockInfoPtr()->m_ethercat = cfg; }
     tagEtherCATMaster EtherCAT() { return host.dc.GetSysBlockInfoPtr()->m_ethercat; }
+    // Bus servo axes of those numbers, bound to the slave given.
+    static std::vector<tagEtherCATAxis> Axes(std::initializer_list<int> numbers, int device = tagEtherCATAxis::kNoDevice)
+    {
+        std::vector<tagEtherCATAxis> out;
+        for (int n : numbers) {
+            tagEtherCATAxis a;
+            a.m_wAxisNo = std::uint16_t(n);
+            a.m_wDevice = std::uint16_t(device);
+            out.push_back(a);
+        }
+        return out;
+    }
     static std::vector<tagEtherCATSlave> Slaves(std::initializer_list<const char*> names)
     {
         std::vector<tagEtherCATSlave> out;
@@ -190,12 +202,7 @@ TEST_F(EtherCATTree, AxesAndGroups)
 {
     UseModel("NX60");
     tagEtherCATMaster cfg;
-    for (int n : {0, 1, 3}) {
-        tagEtherCATAxis a;
-        a.m_wAxisNo = std::uint16_t(n);
-        a.m_wDevice = 0;
-        cfg.m_arrAxis.push_back(a);
-    }
+    cfg.m_arrAxis = Axes({0, 1, 3}, 0);
     cfg.m_arrAxis[2].m_strText = QStringLiteral("Feed");
     tagEtherCATAxisGroup g;
     g.m_arrMember = {65536 + 1, 65536 + 3};
@@ -268,11 +275,7 @@ TEST_F(EtherCATTree, AnAxisNameAnotherAxisGoesByIsRefused)
 {
     UseModel("NX60");
     tagEtherCATMaster cfg;
-    for (int n : {0, 1, 3}) {
-        tagEtherCATAxis a;
-        a.m_wAxisNo = std::uint16_t(n);
-        cfg.m_arrAxis.push_back(a);
-    }
+    cfg.m_arrAxis = Axes({0, 1, 3});
     cfg.m_arrAxis[2].m_strText = QStringLiteral("Feed");
     const struct {
         const char* typed;
