@@ -21,6 +21,8 @@
 #include <algorithm>
 #include <QFile>
 #include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <cerrno>
 
@@ -260,7 +262,14 @@ bool CMDIDocBase::CommitViewEdits()
     }
     if (refused.isEmpty())
         return true;
-    // A text typed and refused would be lost with the window: it stays, and the box says why.
+    // A text typed and refused would be lost with the window: it stays, and the box says why,
+    // with the window that holds it in front (a chart's step ladder may have been behind it).
+    for (QWidget* w = GetViews().empty() ? nullptr : GetViews().front(); w; w = w->parentWidget())
+        if (auto* window = qobject_cast<QMdiSubWindow*>(w)) {
+            if (window->mdiArea())
+                window->mdiArea()->setActiveSubWindow(window);
+            break;
+        }
     AfxMessageBox(refused.join(QStringLiteral("\n\n")), MB_OK | MB_ICONWARNING);
     return false;
 }

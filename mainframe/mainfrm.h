@@ -464,6 +464,8 @@ protected:
     // F1 that no window inside took (no project open, a pane without a topic): the contents.
     void keyPressEvent(QKeyEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
+    // Tab and Shift+Tab leaving a docked pane give the keys to the document in front.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void CreateToolBars();
