@@ -55,6 +55,17 @@ struct PlcRefusals : WindowFixture {
         }
     }
     static std::string Said(const QStringList& seen) { return seen.join(QStringLiteral("\n--\n")).toStdString(); }
+    // nxsim holding a small project under the download password "4711", which this computer
+    // does not remember.
+    void LockedController()
+    {
+        LinkToSim("NX40");
+        ASSERT_NO_FATAL_FAILURE(SmallProject());
+        ASSERT_TRUE(Download());
+        ASSERT_EQ(CCommunicater::SettingPassword(emCmdSetDownloadPsw, QString(), QStringLiteral("4711"), emExecuteBlock,
+                                                 emCommandLevelNormal), 1);
+        g_ClearRememberedPasswords();
+    }
 };
 
 }  // namespace
@@ -137,12 +148,7 @@ TEST_F(PlcRefusals, APortAnotherProgramHoldsIsNamedByEveryCommandThatMeetsIt)
 // download password is needed and the controller is unchanged.
 TEST_F(PlcRefusals, AClearRefusedAsLockedSaysAPasswordIsNeeded)
 {
-    LinkToSim("NX40");
-    ASSERT_NO_FATAL_FAILURE(SmallProject());
-    ASSERT_TRUE(Download());
-    ASSERT_EQ(CCommunicater::SettingPassword(emCmdSetDownloadPsw, QString(), QStringLiteral("4711"), emExecuteBlock,
-                                             emCommandLevelNormal), 1);
-    g_ClearRememberedPasswords();
+    ASSERT_NO_FATAL_FAILURE(LockedController());
     CShownPrompts shown;
     CErrorCenter::Instance()->ClearAllMessage();
     const QString operation = g_LoadString(63041);
@@ -166,12 +172,7 @@ TEST_F(PlcRefusals, AClearRefusedAsLockedSaysAPasswordIsNeeded)
 // says that a password is needed.
 TEST_F(PlcRefusals, AWrongDownloadPasswordIsAskedAgain)
 {
-    LinkToSim("NX40");
-    ASSERT_NO_FATAL_FAILURE(SmallProject());
-    ASSERT_TRUE(Download());
-    ASSERT_EQ(CCommunicater::SettingPassword(emCmdSetDownloadPsw, QString(), QStringLiteral("4711"), emExecuteBlock,
-                                             emCommandLevelNormal), 1);
-    g_ClearRememberedPasswords();
+    ASSERT_NO_FATAL_FAILURE(LockedController());
     CShownPrompts shown;
     CErrorCenter::Instance()->ClearAllMessage();
     int asked = 0;
