@@ -471,7 +471,8 @@ TEST_F(DownloadTrust, APackageNamesWhyItWasNotWrittenAndTheUploadItForbadeSaysSo
             w.setProperty("keep", true);
     });
     prompts.property = nullptr;
-    const QString forbade = g_LoadString(63122) + QStringLiteral("\n\n") + g_FormatString(IDS_UPLOAD_FORBIDDEN_BY_DOWNLOAD, {g_LoadString(63155)});
+    const QString forbade = g_LoadString(63122) + QStringLiteral("\n\n") + g_FormatString(IDS_UPLOAD_FORBIDDEN_BY_DOWNLOAD, {g_LoadString(63155)}) +
+                            QStringLiteral("\n\n") + g_DialogText(QStringLiteral("打开的工程和磁盘上的工程都没有改变。"));
     EXPECT_TRUE(seen.contains(forbade)) << Said(seen);
 }
 
