@@ -3,6 +3,7 @@
 // sheet, printing, where the result lands (the file, the compiled program run by nxsim), and a
 // compile error in a step's ladder taken from the compile page to its rung.
 #include "app/panes/outputlist.h"
+#include "app/project/programlocals.h"
 #include "editors/ld/lddoc.h"
 #include "editors/ld/ldgrid.h"
 #include "editors/ld/ldview.h"
@@ -378,6 +379,38 @@ TEST_F(ChartWindow, AStepsLadderOfAConvertedChartStandsInItsWindow)
         EXPECT_LE(right, ladder->GetClientRect().width()) << e->GetWholeInstruction().toStdString() << " at column " << e->m_nCol;
     }
     EXPECT_EQ(outputs, (QStringList{"OUT Y1", "TMR T0 K10"}));
+}
+
+// A subroutine's variables change (the notice to the ladders that call it is still on its way)
+// and the project closes at once with a step's ladder open: the closed ladder, whose step data went
+// with the chart, does not act on the late notice. Under AddressSanitizer this read freed memory.
+TEST_F(ChartWindow, AStepsLadderClosedWithItsProjectIgnoresALateSubroutineNotice)
+{
+    ASSERT_TRUE(NewProjectIn(1, QStringLiteral("NX40")));
+    const tagFileProp main = Record(emFileIL, emPOUMain);
+    Write(main, sfctest::SampleChartIL());
+    ASSERT_TRUE(Open(main.nID));
+    ASSERT_TRUE(Run(ID_CONVERT_TO_SFC)) << PageTexts();
+    Settle();
+    auto* chart = qobject_cast<CSFCDoc*>(app->FindDocumentById(main.nID));
+    ASSERT_TRUE(chart) << PageTexts();
+    ASSERT_TRUE(chart->OpenInnerLadderAt(5 * 32));
+    ASSERT_TRUE(Run(ID_FILE_SAVE_ALL));
+    Settle();
+    int subroutine = -1;
+    for (const tagFileProp& f : app->GetProjCenter()->GetFileList())
+        if (f.nKind == emPOUSubroutine)
+            subroutine = f.nID;
+    ASSERT_GE(subroutine, 0);
+    const QString project = app->GetProjectPath();
+    CLocalVarsWatch::Tell(subroutine);
+    // What opening a project does once its questions are answered: the open one closes and the
+    // other opens, no event handled between the notice and the chart's data going. The project
+    // opened holds a subroutine of the same number.
+    app->CloseProject(FALSE, TRUE);
+    ASSERT_TRUE(app->OpenProject(project));
+    Settle();
+    EXPECT_TRUE(app->IsProjectOpen());
 }
 
 // "LD X3" typed into step S20's ladder and not entered, then the chart in front: the step renamed
