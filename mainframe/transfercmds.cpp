@@ -60,14 +60,18 @@ void ReportCheck(long result, const QString& text)
 bool PromptPassword(const tagPasswordKind& kind, QWidget* parent)
 {
     const QString operation = g_LoadString(kind.operation);
-    CPassWordDlg dlg(operation, parent);
-    if (g_RunModal(dlg) != QDialog::Accepted)
-        return false;
-    const QString entered = dlg.GetPassword();
-    const long r = CheckPassword(kind.command, entered);
-    if (r == 5) {
-        AfxMessageBox(g_FormatString(62758, {operation, operation}), MB_OK | MB_ICONWARNING, 62758);
-        return false;
+    QString entered;
+    long r = 5;
+    // A password the controller does not take is said and asked for again, as the box says;
+    // Cancel at the password ends the asking.
+    while (r == 5) {
+        CPassWordDlg dlg(operation, parent);
+        if (g_RunModal(dlg) != QDialog::Accepted)
+            return false;
+        entered = dlg.GetPassword();
+        r = CheckPassword(kind.command, entered);
+        if (r == 5)
+            AfxMessageBox(g_FormatString(62758, {operation, operation}), MB_OK | MB_ICONWARNING, 62758);
     }
     ReportCheck(r, g_LoadString(kind.check));
     if (r != 1)
