@@ -109,6 +109,11 @@ TEST_F(InPlaceEdits, ARefusedTreeRenameSaysSoOnceAndStartsAgainOnItsNode)
             ASSERT_NO_FATAL_FAILURE(StartRename(second.strName));
             ASSERT_NO_FATAL_FAILURE(TypeName(name));
             QStringList boxes, dialogs;
+            // The new project's dialog, reached through the project prompts: noted and cancelled.
+            prompts.property = [&dialogs](CProjPropertyModel&) {
+                dialogs << QStringLiteral("New Project");
+                return false;
+            };
             {
                 CShownPrompts shown;
                 boxes = WhileShown(
@@ -132,6 +137,7 @@ TEST_F(InPlaceEdits, ARefusedTreeRenameSaysSoOnceAndStartsAgainOnItsNode)
                         QTest::keyClick(&w, end == EscapeTwice ? Qt::Key_Escape : Qt::Key_Return);
                     });
             }
+            prompts.property = nullptr;
             EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u' ').toStdString();
             EXPECT_EQ(boxes.size(), 1) << boxes.join(u'\n').toStdString();
             // The box gone, the window system gives the main window back its activation.
