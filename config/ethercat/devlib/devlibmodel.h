@@ -41,6 +41,8 @@ QString DeleteSlaveQuestion(const tagEtherCATMaster& master, int n, const QStrin
 // The question before axis number (shown as title) is deleted: it names the axis groups that hold
 // it and the places there, which are left unassigned.
 QString DeleteAxisQuestion(const tagEtherCATMaster& master, int number, const QString& title);
+// The question before every slave is deleted: it names the axes bound to any of them.
+QString DeleteAllSlavesQuestion(const tagEtherCATMaster& master);
 }  // namespace ecatlib
 
 // Closes the document of slave n and moves the documents of the later slaves down by one, then
