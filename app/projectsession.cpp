@@ -129,7 +129,9 @@ BOOL CProjectSession::NewProject(int mode, const QString& modelName, int default
 
 bool CProjectSession::AskNewProject(CProjPropertyModel& dlg)
 {
-    if (dlg.m_nMode == 1 || !m_app.RunProjProperty(dlg))
+    // A value still being typed is entered (or refused) before the dialog asks for anything: a
+    // refusal after it would drop what the user typed into the dialog.
+    if (dlg.m_nMode == 1 || !CommitTypedValues() || !m_app.RunProjProperty(dlg))
         return false;
     return !m_app.IsProjectOpen() || QuerySaveProject();
 }
@@ -298,6 +300,9 @@ bool CProjectSession::IsNewProjectPending() const { return m_pPending != nullptr
 
 CDocument* CProjectSession::OnOpenProject()
 {
+    // As for a new project: the value being typed is entered before the file is chosen.
+    if (!CommitTypedValues())
+        return nullptr;
     const QString path = g_PromptOpenFile(QString(), g_LoadString(IDS_PROJECT_FILE_FILTER));
     if (path.isEmpty())
         return nullptr;
@@ -804,6 +809,8 @@ BOOL CProjectSession::CopyFolderFiles(const QString& sourceFolder, const QString
 
 BOOL CProjectSession::ImportProject()
 {
+    if (!CommitTypedValues())
+        return FALSE;
     const QString source = g_PromptOpenFile(QString(), g_LoadString(IDS_IMPORT_PROJECT_FILTER));
     if (source.isEmpty())
         return FALSE;

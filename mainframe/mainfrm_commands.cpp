@@ -424,8 +424,15 @@ void CMainFrame::RegisterCommands()
     OnCommand(ID_EDIT_FIND_IN_PROJECT, [this] { OnFindInProject(); });
     OnCommand(ID_EDIT_TOGGLE_INSERT, [this] { ToggleActiveInsertMode(); });
     OnCommand(ID_INDICATOR_OVR, [this] { ToggleActiveInsertMode(); });
-    OnCommand(ID_WINDOW_CLOSE_ALL, [this] { CloseAllDocuments(); });
-    OnCommand(ID_WINDOW_CLOSE_OTHERS, [this] { CloseDocuments(TRUE); });
+    // A value being typed anywhere (a tree name too) is entered or refused before the questions.
+    OnCommand(ID_WINDOW_CLOSE_ALL, [this] {
+        if (CommitActiveEdit())
+            CloseAllDocuments();
+    });
+    OnCommand(ID_WINDOW_CLOSE_OTHERS, [this] {
+        if (CommitActiveEdit())
+            CloseDocuments(TRUE);
+    });
     OnCommand(ID_FILE_SAVE_ALL, [this] { SaveAllModified(); });
     OnCommand(ID_WINDOW_OPEN_FOLDER, [this] { OnOpenContainingFolder(); });
     OnCommand(ID_MDI_CANCEL, [] {});  // the tab menu's Cancel: closing the menu is all it does

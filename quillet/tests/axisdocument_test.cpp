@@ -77,13 +77,13 @@ struct AxisDocument : quillettest::WindowFixture {
         ASSERT_FALSE(app->GetProjCenter()->IsModified());
     }
     // The axis's document opened by a double click on its node.
-    CEtherCATView* OpenAxis()
+    CEtherCATView* OpenAxis(const QString& name = QStringLiteral("Axis0"))
     {
         Settle();
         CTreeCtrlView* tree = TreeView();
         QTreeWidgetItem* node = nullptr;
         for (QTreeWidgetItemIterator it(tree); *it; ++it)
-            if ((*it)->text(0) == QLatin1String("Axis0"))
+            if ((*it)->text(0) == name)
                 node = *it;
         if (!node)
             return nullptr;
@@ -543,6 +543,98 @@ TEST_F(AxisDocument, ADeletedFileOfAnotherRevisionLeavesTheSlaveAsItWas)
     EXPECT_TRUE((*prompt)->Records()[0].text.contains(QStringLiteral("Axis0"))) << (*prompt)->Records()[0].text.toStdString();
     EXPECT_EQ(Master().m_arrSlave.size(), 1u);
     EXPECT_EQ(Master().m_arrAxis[0].m_wDevice, 0);
+}
+
+// Axis1 bound to the second drive and mapped; unbound in its window (asked, Yes); Axis0 takes that
+// drive in its own window. Ctrl+Z in Axis1 would bind it to the drive Axis0 drives now: it leaves
+// Axis1 without a device, one box names Axis0 and the drive, and no two axes share a drive.
+TEST_F(AxisDocument, UndoNeverBindsAnAxisToADriveAnotherAxisTookSince)
+{
+    ASSERT_NO_FATAL_FAILURE(SetUpDriveAndAxis({}, 2));
+    auto* section = Tree()->FindSection<CEtherCATTreeSection>();
+    ASSERT_TRUE(section);
+    Tree()->SelectItem(section->AxisNode());
+    Tree()->OnCmdMsg(ID_AXIS_ADD);
+    ASSERT_EQ(Master().m_arrAxis.size(), 2u);
+    frame->Router().Route(ID_PROJECT_SAVE);
+
+    CEtherCATView* view1 = OpenAxis(QStringLiteral("Axis1"));
+    ASSERT_TRUE(view1);
+    CDocument* axis1Doc = frame->GetActiveDocument();
+    auto* base1 = ShowPage<CAxisBaseDlg>(view1, ecatdoc::pgAxisBase);
+    ASSERT_TRUE(base1);
+    base1->DeviceBox()->setFocus();
+    Press(Qt::Key_End);
+    ASSERT_EQ(base1->DeviceBox()->currentText(), QStringLiteral("1-TS402E"));
+    QTest::mouseClick(base1->AutoMapButton(), Qt::LeftButton);
+    Settle();
+    ASSERT_EQ(Master().FindAxis(1)->m_arrOutputRef[0], 0x60400010);
+    (*prompt)->Clear();
+    (*prompt)->Answer(IDYES);
+    base1->DeviceBox()->setFocus();
+    Press(Qt::Key_Home);
+    ASSERT_EQ((*prompt)->Ids(), std::vector<UINT>{65006});
+    ASSERT_EQ(Master().FindAxis(1)->m_wDevice, tagEtherCATAxis::kNoDevice);
+
+    CEtherCATView* view0 = OpenAxis();
+    ASSERT_TRUE(view0);
+    auto* base0 = ShowPage<CAxisBaseDlg>(view0, ecatdoc::pgAxisBase);
+    ASSERT_TRUE(base0);
+    base0->DeviceBox()->setFocus();
+    Press(Qt::Key_End);
+    ASSERT_EQ(base0->DeviceBox()->currentText(), QStringLiteral("1-TS402E"));
+    QTest::mouseClick(base0->AutoMapButton(), Qt::LeftButton);
+    Settle();
+    const tagEtherCATAxis axis0 = *Master().FindAxis(0);
+    ASSERT_EQ(axis0.m_wDevice, 1);
+    ASSERT_EQ(axis0.m_arrOutputRef[0], 0x60400010);
+
+    frame->ActivateDocumentWindow(axis1Doc);
+    Settle();
+    base1->DeviceBox()->setFocus();
+    (*prompt)->Clear();
+    Press(Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ((*prompt)->Ids(), std::vector<UINT>{65036});
+    const QString told = (*prompt)->Records()[0].text;
+    for (const char* named : {"Axis0", "1-TS402E", "Axis1"})
+        EXPECT_TRUE(told.contains(QLatin1String(named))) << told.toStdString();
+    EXPECT_EQ(Master().FindAxis(1)->m_wDevice, tagEtherCATAxis::kNoDevice);
+    EXPECT_EQ(Master().FindAxis(1)->m_arrOutputRef[0], -1);
+    EXPECT_EQ(base1->DeviceBox()->currentText(), g_LoadString(64290));
+    EXPECT_EQ(*Master().FindAxis(0), axis0) << "Axis0 keeps its drive and objects";
+    EXPECT_TRUE(g_AxesSharingASlave(Master()).empty());
+}
+
+// Group0 takes Axis0 as its X axis in its own window; Axis0 deleted in the tree: the question names
+// Group0 and its X axis, which is cleared; Cancel keeps the axis and the group as they were.
+TEST_F(AxisDocument, DeletingAnAxisNamesTheGroupThatUsesIt)
+{
+    ASSERT_NO_FATAL_FAILURE(SetUpDriveAndAxis());
+    auto* section = Tree()->FindSection<CEtherCATTreeSection>();
+    ASSERT_TRUE(section);
+    Tree()->SelectItem(section->GroupNode());
+    Tree()->OnCmdMsg(ID_AXIS_GROUP_ADD);
+    ASSERT_EQ(Master().m_arrGroup.size(), 1u);
+    CEtherCATView* group = OpenAxis(QStringLiteral("Group0"));
+    ASSERT_TRUE(group);
+    auto* members = ShowPage<CAxisGroupBaseDlg>(group, ecatdoc::pgGroupBase);
+    ASSERT_TRUE(members);
+    members->MemberBox(0)->setFocus();
+    Press(Qt::Key_End);
+    ASSERT_EQ(Master().m_arrGroup[0].AxisAt(0), 0);
+    frame->Router().Route(ID_PROJECT_SAVE);
+
+    for (const int answer : {IDCANCEL, IDOK}) {
+        (*prompt)->Clear();
+        (*prompt)->Answer(answer);
+        ASSERT_NO_FATAL_FAILURE(TreeCommand(QStringLiteral("Axis0"), ID_AXIS_DELETE));
+        ASSERT_EQ((*prompt)->Records().size(), 1u);
+        const QString asked = (*prompt)->Records()[0].text;
+        for (const char* named : {"Axis0", "Group0", "X轴"})
+            EXPECT_TRUE(asked.contains(QString::fromUtf8(named))) << asked.toStdString();
+        EXPECT_EQ(Master().m_arrAxis.empty(), answer == IDOK);
+        EXPECT_EQ(Master().m_arrGroup[0].AxisAt(0), answer == IDOK ? -1 : 0);
+    }
 }
 
 // Axis0 bound in its window to the slave made from an imported file of the second revision and

@@ -1,6 +1,7 @@
 // In-place editors on the shown main window, with the program's own boxes: a tree rename refused
 // (an empty name, another table's name, a forbidden character) says so once whichever way it ends
-// (Enter, Escape at the box and again, File → Close Project) and starts again on its item; the
+// (Enter, Escape at the box and again, File → Close Project, Ctrl+N, Ctrl+O, Window → Close All),
+// before any dialog of the command, and starts again on its item; the
 // key that ended it opens nothing. A cell typed into a table and left open is part of what the
 // window list's Close Window and Save take. A pane's key typed in the pane hands the keys back to
 // the document in front, as Tab out of the tree does, and a dialog opened from the tree with Enter
@@ -99,26 +100,48 @@ TEST_F(InPlaceEdits, ARefusedTreeRenameSaysSoOnceAndStartsAgainOnItsNode)
     ASSERT_TRUE(app->GetProjectFile(secondId, second));
     Settle();
 
-    enum End { Enter, EscapeTwice, CloseProject };
+    // The commands that ask for something of their own (a new project's dialog, the file to open)
+    // or close windows take the name first: its refusal is the only window shown.
+    enum End { Enter, EscapeTwice, CloseProject, NewProject, OpenProject, CloseAll };
     const QString names[] = {QString(), first.strName, QStringLiteral("a/b")};
-    for (const End end : {Enter, EscapeTwice, CloseProject})
+    for (const End end : {Enter, EscapeTwice, CloseProject, NewProject, OpenProject, CloseAll})
         for (const QString& name : names) {
+            if (end >= NewProject && name != names[2])
+                continue;
             SCOPED_TRACE(testing::Message() << "end " << int(end) << ", name \"" << name.toStdString() << '"');
             ASSERT_NO_FATAL_FAILURE(StartRename(second.strName));
             ASSERT_NO_FATAL_FAILURE(TypeName(name));
-            QStringList boxes;
+            QStringList boxes, dialogs;
+            // The new project's dialog, reached through the project prompts: noted and cancelled.
+            prompts.property = [&dialogs](CProjPropertyModel&) {
+                dialogs << QStringLiteral("New Project");
+                return false;
+            };
             {
                 CShownPrompts shown;
                 boxes = WhileShown(
                     [&] {
                         if (end == CloseProject)
                             EXPECT_TRUE(frametest::ClickMenuCommand(frame->menuBar(), ID_PROJECT_CLOSE));
+                        else if (end == CloseAll)
+                            EXPECT_TRUE(frametest::ClickMenuCommand(frame->menuBar(), ID_WINDOW_CLOSE_ALL));
+                        else if (end == NewProject || end == OpenProject)
+                            QTest::keyClick(LabelEditor(), end == NewProject ? Qt::Key_N : Qt::Key_O, Qt::ControlModifier);
                         else
                             QTest::keyClick(LabelEditor(), Qt::Key_Return);
                         Settle();
                     },
-                    [&](QWidget& w, int) { QTest::keyClick(&w, end == EscapeTwice ? Qt::Key_Escape : Qt::Key_Return); });
+                    [&](QWidget& w, int) {
+                        // A dialog before the refusal: left as its Cancel leaves it.
+                        if (!qobject_cast<QMessageBox*>(&w)) {
+                            dialogs << QString::fromLatin1(w.metaObject()->className());
+                            return;
+                        }
+                        QTest::keyClick(&w, end == EscapeTwice ? Qt::Key_Escape : Qt::Key_Return);
+                    });
             }
+            prompts.property = nullptr;
+            EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u' ').toStdString();
             EXPECT_EQ(boxes.size(), 1) << boxes.join(u'\n').toStdString();
             // The box gone, the window system gives the main window back its activation.
             frame->activateWindow();

@@ -278,7 +278,9 @@ HTREEITEM CEtherCATTreeSection::ConfirmDelete(HTREEITEM list, tagEtherCATMaster&
     if (!s || Tree().GetItemData(s) == -1 || !Load(cfg))
         return nullptr;
     number = Tree().GetItemData(s);
-    return AfxMessageBox(g_FormatText(list == m_hAxes ? T("确认删除轴“%s”？") : T("确认删除轴组“%s”？"), {Tree().GetItemText(s)}),
+    // An axis's question also names the groups that lose it.
+    const QString title = Tree().GetItemText(s);
+    return AfxMessageBox(list == m_hAxes ? ecatlib::DeleteAxisQuestion(cfg, number, title) : g_FormatText(T("确认删除轴组“%s”？"), {title}),
                          MB_OKCANCEL) == IDOK
                ? s
                : nullptr;
