@@ -12,6 +12,7 @@
 #include <optional>
 
 class CDocument;
+class CProjCenter;
 class CStrovikApp;
 
 class CDiskWatch : public QObject {
@@ -40,6 +41,8 @@ private:
     void OnActivated();
     bool Reload(CDocument* doc);
     bool CheckProjectFile(bool beforeWrite);
+    bool ProjectFileGone(CProjCenter& pc, const tagSeenFile& now, bool beforeWrite);
+    void OpenAsOnDisk(CProjCenter& pc);
 
     CStrovikApp& m_app;
     std::map<CDocument*, tagSeen> m_seen;
