@@ -456,25 +456,25 @@ enum : UINT {
     IDS_NEW_PROJECT_NOT_WRITABLE = 63674,
     // A program or table added under a name past files lying in the project's folders (its name,
     // the files); a program imported onto such a file, refused (its name, the file).
-    IDS_ADDED_PAST_FOREIGN_FILES = 63690,
-    IDS_IMPORT_TARGET_NOT_OURS = 63691,
+    IDS_ADDED_PAST_FOREIGN_FILES = 63800,
+    IDS_IMPORT_TARGET_NOT_OURS = 63801,
     // A file chosen for a project import that is a project of this program (the file), or cannot be
     // read as an earlier project (the file, the cause); an import that could not copy some of the
     // files the project lists (the project, the files with their causes).
-    IDS_IMPORT_CURRENT_FORMAT = 63692,
-    IDS_IMPORT_NOT_READ = 63693,
-    IDS_IMPORT_NOT_COPIED = 63694,
+    IDS_IMPORT_CURRENT_FORMAT = 63802,
+    IDS_IMPORT_NOT_READ = 63803,
+    IDS_IMPORT_NOT_COPIED = 63804,
     // The project file, asked about as changed outside, gone or unusable when the answer came (the
     // file, the cause); the project file deleted outside while the project stays open (the file).
-    IDS_PROJECT_KEPT_FILE_UNUSABLE = 63695,
-    IDS_PROJECT_FILE_GONE = 63696,
+    IDS_PROJECT_KEPT_FILE_UNUSABLE = 63805,
+    IDS_PROJECT_FILE_GONE = 63806,
     // Why a program's or table's file was not renamed: another file stands at the new name (its
     // path), or the file itself is gone (its path).
-    IDS_RENAME_TARGET_TAKEN = 63697,
-    IDS_RENAME_SOURCE_GONE = 63698,
+    IDS_RENAME_TARGET_TAKEN = 63807,
+    IDS_RENAME_SOURCE_GONE = 63808,
     // The folder of the project a new project, upload or import replaces, moved or deleted while
     // its question was open (the folder).
-    IDS_REPLACED_FOLDER_GONE = 63699,
+    IDS_REPLACED_FOLDER_GONE = 63809,
     IDS_SYSTEM_BLOCK_REFUSED = 63324,       // a file that could not be read: "读取文件失败：%s"
     // A file not saved (file, cause) alone or as part of the project, not opened (file, cause),
     // and the causes.

@@ -74,6 +74,15 @@ struct DiskChanges : WindowFixture {
     }
     // Every file under a folder with its bytes.
     static std::map<QString, QByteArray> Files(const QString& folder) { return FolderFiles(folder); }
+    // The text of the last box of that id.
+    QString Told(UINT id) const
+    {
+        const auto& records = (*prompt)->Records();
+        for (auto r = records.rbegin(); r != records.rend(); ++r)
+            if (r->id == id)
+                return r->text;
+        return {};
+    }
     // The project dialog shown as File → 新建工程 (or 导入) shows it: the name and the folder typed,
     // OK clicked, Cancel when OK left it open; accepted tells whether OK closed it.
     std::function<bool(CProjPropertyModel&)> TypedProjectDialog(const QString& name, const QString& folder, bool& accepted,
@@ -199,8 +208,7 @@ TEST_F(DiskChanges, InsertSubroutinePassesByAFileInPousThatIsNotTheProjects)
     Settle();
     EXPECT_EQ(Bytes(stray.strPath), theirs) << "the colleague's program was written over";
     EXPECT_EQ((*prompt)->Ids(), std::vector<UINT>{IDS_ADDED_PAST_FOREIGN_FILES});
-    ASSERT_FALSE((*prompt)->Records().empty());
-    EXPECT_TRUE((*prompt)->Records().back().text.contains(Native(stray.strPath))) << (*prompt)->Records().back().text.toStdString();
+    EXPECT_TRUE(Told(IDS_ADDED_PAST_FOREIGN_FILES).contains(Native(stray.strPath))) << Told(IDS_ADDED_PAST_FOREIGN_FILES).toStdString();
     EXPECT_TRUE(Node(QStringLiteral("SBR_3"), programs));
     EXPECT_FALSE(Node(QStringLiteral("SBR_2"), programs));
 }
@@ -219,15 +227,14 @@ TEST_F(DiskChanges, NewProjectIntoThisWindowsMovedFolderIsRefusedNamingIt)
     const QString movedProject = moved + u'/' + QFileInfo(project).fileName();
     const auto files = Files(moved);
     bool accepted = false;
-    prompts.property = TypedProjectDialog(QFileInfo(moved).fileName(), dir.path(), accepted);
+    prompts.property = TypedProjectDialog(QFileInfo(moved).fileName(), moved, accepted);
     (*prompt)->Clear();
     ASSERT_TRUE(frametest::ClickMenuCommand(frame->menuBar(), ID_PROJECT_NEW));
     Settle();
     prompts.property = nullptr;
     EXPECT_FALSE(accepted);
     EXPECT_EQ((*prompt)->Ids(), std::vector<UINT>{IDS_PROJECT_OPEN_HERE_MOVED});
-    ASSERT_FALSE((*prompt)->Records().empty());
-    EXPECT_EQ((*prompt)->Records().back().text, g_FormatString(IDS_PROJECT_OPEN_HERE_MOVED, {Native(movedProject), Native(project)}));
+    EXPECT_EQ(Told(IDS_PROJECT_OPEN_HERE_MOVED), g_FormatString(IDS_PROJECT_OPEN_HERE_MOVED, {Native(movedProject), Native(project)}));
     EXPECT_TRUE(Files(moved) == files) << "a file of the open project changed";
     ASSERT_TRUE(app->IsProjectOpen());
     EXPECT_EQ(app->GetProjectPath(), project);
@@ -254,7 +261,7 @@ TEST_F(DiskChanges, ImportNamesEveryListedFileItCouldNotCopy)
     projtest::WriteAll(src + QStringLiteral("/DATA/EMT_1.CMT"), "monitor table");
     const QString table = src + QStringLiteral("/DATA/EMT_1.CMT"), sbr = src + QStringLiteral("/POUS/SBR_1.LD");
     bool accepted = false;
-    prompts.property = TypedProjectDialog(QStringLiteral("imp1"), dir.path(), accepted,
+    prompts.property = TypedProjectDialog(QStringLiteral("imp1"), dir.filePath(QStringLiteral("imp1")), accepted,
                                           [&] { ASSERT_TRUE(QFile::rename(table, dir.filePath(QStringLiteral("elsewhere.CMT")))); });
     (*prompt)->Clear();
     (*prompt)->AnswerFile(src + QStringLiteral("/Old.tprj"));
@@ -266,8 +273,7 @@ TEST_F(DiskChanges, ImportNamesEveryListedFileItCouldNotCopy)
     const std::vector<UINT> ids = (*prompt)->Ids();
     EXPECT_EQ(std::count(ids.begin(), ids.end(), UINT(IDS_IMPORT_NOT_COPIED)), 1);
     EXPECT_EQ(std::count(ids.begin(), ids.end(), UINT(IDS_IMPORT_PROJECT_OPEN_QUESTION)), 0) << "the import was called complete";
-    ASSERT_FALSE((*prompt)->Records().empty());
-    const QString told = (*prompt)->Records().back().text;
+    const QString told = Told(IDS_IMPORT_NOT_COPIED);
     for (const QString& missing : {sbr, table})
         EXPECT_TRUE(told.contains(Native(missing) + QStringLiteral(": ") + g_FileErrorText(ENOENT))) << told.toStdString();
     EXPECT_EQ(Bytes(dir.filePath(QStringLiteral("imp1/POUS/MAIN.LD"))), QByteArray("main program"));
@@ -303,8 +309,7 @@ TEST_F(DiskChanges, ImportOfAFileThatIsNoEarlierProjectSaysWhy)
         prompts.property = nullptr;
         EXPECT_FALSE(shown);
         EXPECT_EQ((*prompt)->Ids(), std::vector<UINT>{c.told});
-        ASSERT_FALSE((*prompt)->Records().empty());
-        const QString told = (*prompt)->Records().back().text;
+        const QString told = Told(c.told);
         EXPECT_TRUE(told.contains(Native(c.file))) << told.toStdString();
         EXPECT_TRUE(told.contains(c.why)) << told.toStdString();
         EXPECT_EQ(app->GetProjectPath(), project);
