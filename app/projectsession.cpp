@@ -537,6 +537,17 @@ BOOL CProjectSession::SaveProjectFile()
 {
     if (!m_app.IsProjectOpen())
         return FALSE;
+    // A project file changed outside the program is written over only once the user chose this
+    // window's project (a tree command then changes nothing, as when the write fails).
+    if (CDiskWatch* watch = m_app.Services().Get<CDiskWatch>(); watch && !watch->BeforeProjectFileWrite())
+        return FALSE;
+    return WriteProjectFile();
+}
+
+BOOL CProjectSession::WriteProjectFile()
+{
+    if (!m_app.IsProjectOpen())
+        return FALSE;
     // A project file that cannot be written is told (which file, why) once, by the outermost save.
     CFileBatch batch;
     if (!g_FinishSave(batch, m_pProjCenter->SaveProject() != FALSE, m_pProjCenter->GetProjectPath(), true))
@@ -553,6 +564,13 @@ BOOL CProjectSession::SaveProject(BOOL saveAs)
     // As writes what every window shows).
     if (CDiskWatch* watch = m_app.Services().Get<CDiskWatch>(); !saveAs && watch && !watch->Check(true))
         return FALSE;
+    // A project whose folder has gone (moved, renamed, its medium removed) is not written piece
+    // by piece into folders made anew where it was: the box names the folder, not a file in it.
+    if (const QString folder = FolderOf(m_pProjCenter->GetProjectPath()); !saveAs && !QFileInfo(folder).isDir()) {
+        AfxMessageBox(g_FormatString(IDS_PROJECT_FOLDER_GONE, {QDir::toNativeSeparators(folder)}), MB_OK | MB_ICONEXCLAMATION,
+                      IDS_PROJECT_FOLDER_GONE);
+        return FALSE;
+    }
     CWaitCursor wait;
     // A system block that the next open would refuse is not saved, and nothing else is: every
     // file of the project stays as it was, the project stays open and modified.
@@ -707,7 +725,7 @@ BOOL CProjectSession::SaveProject(BOOL saveAs)
         return failed(QString());
     if (!SaveConfiguration())
         return failed(m_app.GetFilePathByType(emFileSysBlock));
-    if (!SaveProjectFile())
+    if (!WriteProjectFile())
         return failed(m_pProjCenter->GetProjectPath());
     // What was not copied and not written anew either is missing from the new project.
     QStringList notCopied;

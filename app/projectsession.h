@@ -52,6 +52,8 @@ public:
     // a write-protected medium compiles and no file the user never changed is rewritten.
     BOOL SaveProjectToCompile();
     BOOL SaveProjectFile();
+    // The project file written, without the look at the disk that the project's save made first.
+    BOOL WriteProjectFile();
     BOOL SaveProject(BOOL saveAs);
     // Writes the system block and the cross reference's configuration entries; a failure is told.
     BOOL SaveConfiguration();

@@ -334,6 +334,36 @@ void CMainFrame::ReachPane(UINT id)
         target->setFocus(Qt::ShortcutFocusReason);
 }
 
+namespace {
+// The widget Tab (next) or Shift+Tab would give the keys to in the window of `from`.
+QWidget* NextTabStop(QWidget* from, bool next)
+{
+    for (QWidget* w = from;;) {
+        w = next ? w->nextInFocusChain() : w->previousInFocusChain();
+        if (!w || w == from)
+            return nullptr;
+        if ((w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() && w->isVisible() && w->isEnabled() && w->window() == from->window())
+            return w;
+    }
+}
+}  // namespace
+
+bool CMainFrame::focusNextPrevChild(bool next)
+{
+    // Left to the focus chain, the keys would go from a pane to whichever document window comes
+    // next in it, and that window would come to the front instead of the one the user had there.
+    QWidget* keys = focusWidget();
+    QDockWidget* pane = nullptr;
+    for (QWidget* w = keys; w && w != this && !pane; w = w->parentWidget())
+        pane = qobject_cast<QDockWidget*>(w);
+    if (pane && !pane->isFloating() && GetActiveChild()) {
+        QWidget* target = NextTabStop(keys, next);
+        if (!target || !pane->isAncestorOf(target))
+            return FocusActiveChild();
+    }
+    return QMainWindow::focusNextPrevChild(next);
+}
+
 void CMainFrame::ReportNotAvailable(UINT id)
 {
     g_ReportNotAvailable(g_LoadString(id).section(u'\n', -1));

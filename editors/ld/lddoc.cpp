@@ -14,6 +14,7 @@
 #include "platform/core/services.h"
 #include "platform/core/messages.h"
 #include "platform/core/services.h"
+#include <memory>
 
 // The engine of a document: its hooks reach the document, its view and the application.
 class CLDDoc::CDocEngine : public CLDEditEngine {
@@ -100,8 +101,13 @@ private:
 CLDDoc::CLDDoc() : m_pEngine(std::make_unique<CDocEngine>(*this))
 {
     // A subroutine's variables changed as they stand: its calls here show them once the edit is
-    // through.
-    connect(&CLocalVarsWatch::Instance(), &CLocalVarsWatch::changed, this, [this](int fileId) {
+    // through. A step's ladder reads the chart's data, which may be freed once the document closes
+    // while a notice posted before is still to come: a closed document takes none.
+    auto closed = std::make_shared<bool>(false);
+    connect(this, &CDocument::closing, this, [closed] { *closed = true; });
+    connect(&CLocalVarsWatch::Instance(), &CLocalVarsWatch::changed, this, [this, closed](int fileId) {
+        if (*closed)
+            return;
         const IProjectService* project = g_GetService<IProjectService>();
         tagFileProp record;
         if (fileId != GetFileID() && project && project->ProjCenter() && project->ProjCenter()->GetFile(fileId, record)

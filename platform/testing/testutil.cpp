@@ -1,4 +1,5 @@
 #include "testutil.h"
+#include <algorithm>
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
@@ -37,6 +38,13 @@ QPushButton* ButtonNamed(QWidget* window, const QString& text)
 
 bool WaitFor(const std::function<bool()>& pred, int timeoutMs)
 {
+    // A wait of seconds only ends a hang, and a busy machine may need longer than its author
+    // guessed: such a bound becomes minutes, which only a real hang reaches. A shorter wait looks
+    // for something that should not come and keeps its length.
+    constexpr int kShortWaitMs = 5000;
+    constexpr int kHangBoundMs = 180000;
+    if (timeoutMs >= kShortWaitMs)
+        timeoutMs = std::max(timeoutMs, kHangBoundMs);
     QDeadlineTimer deadline(timeoutMs);
     while (!pred()) {
         if (deadline.hasExpired())

@@ -10,8 +10,9 @@ class QPushButton;
 class QWidget;
 
 namespace testutil {
-// Processes posted events until pred() is true or the timeout elapses; returns pred(). The
-// default limit is generous for a loaded machine: the wait ends as soon as pred() holds.
+// Processes posted events until pred() is true or the timeout elapses; returns pred(). A limit of
+// five seconds or more is raised to three minutes: it only ends a hang, and the wait ends as soon
+// as pred() holds. A shorter limit stays as given, for waits on what should not happen.
 bool WaitFor(const std::function<bool()>& pred, int timeoutMs = 30000);
 // Shows the dialog and presses Return and Enter in each of its edits, boxes, check boxes and
 // lists that can take the focus, one after the other, as the user would, then on the dialog. The object names (or

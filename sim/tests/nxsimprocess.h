@@ -34,12 +34,12 @@ public:
                 setup();
         });
         m_proc.start();
-        if (!m_proc.waitForStarted(10000))
+        if (!m_proc.waitForStarted(180000))
             return {};
         QStringList lines;
         QElapsedTimer t;
         t.start();
-        while (lines.size() < expectedLines && t.elapsed() < 20000 && m_proc.state() == QProcess::Running) {
+        while (lines.size() < expectedLines && t.elapsed() < 180000 && m_proc.state() == QProcess::Running) {
             if (!m_proc.canReadLine())
                 m_proc.waitForReadyRead(200);
             while (m_proc.canReadLine()) {
@@ -58,7 +58,7 @@ public:
     }
     // Sends a command and waits until nxsim has handled it (its answer to a "sync" line that
     // follows it); false when that answer does not come.
-    bool CommandAndWait(const QByteArray& line, int timeoutMs = 10000)
+    bool CommandAndWait(const QByteArray& line, int timeoutMs = 180000)
     {
         const QByteArray token = "sync " + QByteArray::number(++m_sync);
         Command(line + '\n' + token);

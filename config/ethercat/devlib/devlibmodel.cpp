@@ -43,16 +43,31 @@ QString ecatlib::EsiErrorReason(const QString& path, int error)
     return why;
 }
 
+namespace {
+// The titles of the axes bound to slave n, or to any slave when n is -1.
+QString BoundAxes(const tagEtherCATMaster& master, int n)
+{
+    QStringList axes;
+    for (const tagEtherCATAxis& a : master.m_arrAxis)
+        if (a.IsBusServo() && a.m_wDevice != tagEtherCATAxis::kNoDevice && (n < 0 || a.m_wDevice == n))
+            axes << g_AxisTitle(a);
+    return axes.join(QStringLiteral("、"));
+}
+}  // namespace
+
 QString ecatlib::DeleteSlaveQuestion(const tagEtherCATMaster& master, int n, const QString& title)
 {
     QString text = g_FormatText(dlgtext::T("确认删除从站“%s”？"), {title});
-    QStringList axes;
-    for (const tagEtherCATAxis& a : master.m_arrAxis)
-        if (a.IsBusServo() && a.m_wDevice == n)
-            axes << g_AxisTitle(a);
-    if (!axes.isEmpty())
-        text += QStringLiteral("\n\n") + g_FormatText(dlgtext::T("绑定到它的轴 %s 将失去驱动器和已映射的全部驱动对象。"),
-                                                     {axes.join(QStringLiteral("、"))});
+    if (const QString axes = BoundAxes(master, n); !axes.isEmpty())
+        text += QStringLiteral("\n\n") + g_FormatText(dlgtext::T("绑定到它的轴 %s 将失去驱动器和已映射的全部驱动对象。"), {axes});
+    return text;
+}
+
+QString ecatlib::DeleteAllSlavesQuestion(const tagEtherCATMaster& master)
+{
+    QString text = g_LoadString(IDS_DELETE_ALL_QUESTION);
+    if (const QString axes = BoundAxes(master, -1); !axes.isEmpty())
+        text += QStringLiteral("\n\n") + g_FormatText(dlgtext::T("绑定到从站的轴 %s 将失去驱动器和已映射的全部驱动对象。"), {axes});
     return text;
 }
 
