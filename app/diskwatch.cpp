@@ -278,9 +278,10 @@ bool CDiskWatch::CheckProjectFile(bool beforeWrite)
 {
     CProjCenter* pc = m_app.GetProjCenter();
     tagSeenFile now;
-    // A project file gone (its folder moved) is the save's to find and say.
-    if (!pc || !pc->IsFileChangedOnDisk(&now) || now.Gone())
+    if (!pc || !pc->IsFileChangedOnDisk(&now))
         return true;
+    if (now.Gone())
+        return ProjectFileGone(*pc, now, beforeWrite);
     if (!beforeWrite && m_projectDeclined && *m_projectDeclined == now.stamp)
         return true;
     const QString path = pc->GetProjectPath();
@@ -296,14 +297,44 @@ bool CDiskWatch::CheckProjectFile(bool beforeWrite)
     }
     m_projectDeclined = now.stamp;
     if (answer == IDYES) {
-        // The project is opened as the file now holds it once the command that asked has ended.
-        QTimer::singleShot(0, &m_app, [app = &m_app, path] {
-            app->CloseProject(FALSE, TRUE);
-            app->OpenProject(path);
-        });
+        OpenAsOnDisk(*pc);
         return false;
     }
     return !beforeWrite;
+}
+
+bool CDiskWatch::ProjectFileGone(CProjCenter& pc, const tagSeenFile& now, bool beforeWrite)
+{
+    // Gone with its folder (moved or renamed): the save finds that and says it.
+    if (!pc.IsFileGoneFromFolder())
+        return true;
+    // What the window holds is the project's only copy now: the next save writes it anew and
+    // closing asks about it.
+    pc.SetModified(TRUE);
+    if (beforeWrite || (m_projectDeclined && *m_projectDeclined == now.stamp))
+        return true;
+    m_projectDeclined = now.stamp;
+    AfxMessageBox(g_FormatString(IDS_PROJECT_FILE_GONE, {QDir::toNativeSeparators(pc.GetProjectPath())}), MB_OK | MB_ICONEXCLAMATION,
+                  IDS_PROJECT_FILE_GONE);
+    return true;
+}
+
+void CDiskWatch::OpenAsOnDisk(CProjCenter& pc)
+{
+    // The answer may come long after the question: the file is looked at again now. One gone or
+    // unusable meanwhile would leave no project at all, so this window keeps its own.
+    const QString path = pc.GetProjectPath();
+    if (const QString cause = CProjCenter::UnusableCause(path); !cause.isEmpty()) {
+        pc.SetModified(TRUE);
+        AfxMessageBox(g_FormatString(IDS_PROJECT_KEPT_FILE_UNUSABLE, {QDir::toNativeSeparators(path), cause}), MB_OK | MB_ICONEXCLAMATION,
+                      IDS_PROJECT_KEPT_FILE_UNUSABLE);
+        return;
+    }
+    // The project is opened as the file now holds it once the command that asked has ended.
+    QTimer::singleShot(0, &m_app, [app = &m_app, path] {
+        app->CloseProject(FALSE, TRUE);
+        app->OpenProject(path);
+    });
 }
 
 bool CDiskWatch::Reload(CDocument* doc)

@@ -13,6 +13,7 @@
 #include <optional>
 
 class CDocument;
+class CProjCenter;
 class CStrovikApp;
 
 class CDiskWatch : public QObject {
@@ -61,6 +62,8 @@ private:
     void Keep(CDocument* doc, tagSeen& seen, const tagSeenFile& now);
     bool Reload(CDocument* doc);
     bool CheckProjectFile(bool beforeWrite);
+    bool ProjectFileGone(CProjCenter& pc, const tagSeenFile& now, bool beforeWrite);
+    void OpenAsOnDisk(CProjCenter& pc);
 
     CStrovikApp& m_app;
     std::map<CDocument*, tagSeen> m_seen;

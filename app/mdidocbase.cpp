@@ -231,9 +231,9 @@ bool CMDIDocBase::IsFileGone() const
     return !path.isEmpty() && !fi.exists() && !fi.isSymLink();
 }
 
-bool CMDIDocBase::SaveGoneFiles(const QList<CMDIDocBase*>& docs)
+bool CMDIDocBase::SaveGoneFiles(const QList<CMDIDocBase*>& docs, const QStringList& alsoWritten)
 {
-    QStringList written;
+    QStringList written = alsoWritten;
     for (CMDIDocBase* d : docs) {
         if (!d || !d->IsFileGone())
             continue;

@@ -4,6 +4,7 @@
 // window and the panes drive open documents without knowing their class.
 #include "extlib/gorlen/ldcheckresult.h"
 #include "platform/widgets/docview.h"
+#include <QStringList>
 #include <map>
 
 class CLVTList;
@@ -115,7 +116,8 @@ public:
     // Writes every document whose file has gone, as a save of the project or of all windows
     // does, and tells in one box which files were written again; false (told why) when one
     // could not be written.
-    static bool SaveGoneFiles(const QList<CMDIDocBase*>& docs);
+    // alsoWritten: further files the save writes anew (the project file), named in the same box.
+    static bool SaveGoneFiles(const QList<CMDIDocBase*>& docs, const QStringList& alsoWritten = {});
 
 protected:
     int m_nFileID = -1;

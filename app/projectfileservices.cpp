@@ -124,7 +124,8 @@ int CProjectFileServices::AddProjectFile(int kind, int fileType, BOOL open)
     if (kind == emPOUSubroutine || kind == emPOUInterrupt)
         fileType = m_pProjCenter->GetDefaultEditor() == 1 ? emFileIL : emFileLD;
     const BOOL wasModified = m_pProjCenter->IsOwnModified();
-    const int id = m_pProjCenter->CreateFileRecord(fileType, kind);
+    QStringList passedBy;
+    const int id = m_pProjCenter->CreateNewFileRecord(fileType, kind, passedBy);
     tagFileProp f;
     m_pProjCenter->GetFile(id, f);
     // The new file and the project file that names it reach the disk together, or neither does
@@ -150,9 +151,21 @@ int CProjectFileServices::AddProjectFile(int kind, int fileType, BOOL open)
         m_pProjCenter->SetModified(wasModified);
         return -1;
     }
+    TellPassedBy(f.strName, passedBy);
     if (open)
         OpenProjectFile(id);
     return id;
+}
+
+void CProjectFileServices::TellPassedBy(const QString& name, const QStringList& passedBy)
+{
+    if (passedBy.isEmpty())
+        return;
+    QStringList files;
+    for (const QString& path : passedBy)
+        files << QDir::toNativeSeparators(path);
+    AfxMessageBox(g_FormatString(IDS_ADDED_PAST_FOREIGN_FILES, {name, files.join(u'\n')}), MB_OK | MB_ICONINFORMATION,
+                  IDS_ADDED_PAST_FOREIGN_FILES);
 }
 
 void CProjectFileServices::RemoveProjectFile(int fileId)

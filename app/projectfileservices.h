@@ -7,6 +7,7 @@
 #include "platform/core/wintypes.h"
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <array>
 
 class CDocument;
@@ -33,6 +34,9 @@ public:
     BOOL HasEncryptedProgram() const;
     void SetProjectModified(BOOL flag);
     int AddProjectFile(int kind, int fileType, BOOL open);
+    // Says which files lying in the project's folders a new program's name passed by (left as
+    // they are), naming the program added.
+    static void TellPassedBy(const QString& name, const QStringList& passedBy);
     void RemoveProjectFile(int fileId);
     int GetProgramKind(int fileId, UINT* iconId) const;
 

@@ -29,6 +29,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPair>
 #include <QPointer>
 #include <cerrno>
 #include <functional>
@@ -46,9 +47,6 @@ QString FolderOf(const QString& path)
     const qsizetype i = path.lastIndexOf(u'/');
     return i >= 0 ? path.left(i) : QString();
 }
-
-const QString kOldMarker = QStringLiteral("Strovik");
-constexpr int kOldHeader = 125;
 }  // namespace
 
 CProjectSession::CProjectSession(CStrovikApp& app)
@@ -174,8 +172,7 @@ BOOL CProjectSession::MakeNewProject(const CProjPropertyModel& dlg)
         int error = 0;
         pending->staging = g_MakeStagingFolder(dlg.m_strFolder, &error);
         if (pending->staging.isEmpty()) {
-            AfxMessageBox(g_FormatString(IDS_CREATE_PROJECT_FOLDER_FAILED, {QDir::toNativeSeparators(dlg.m_strFolder), g_FileErrorText(error)}),
-                          MB_OK | MB_ICONEXCLAMATION, IDS_CREATE_PROJECT_FOLDER_FAILED);
+            TellStagingFailed(dlg.m_strFolder, error);
             pending->Drop(false);
             return FALSE;
         }
@@ -342,12 +339,7 @@ bool CProjectSession::CheckProjectFile(const QString& path)
 
 bool CProjectSession::IsOwnMovedProject(const QString& path)
 {
-    if (!m_app.IsProjectOpen() || !m_pProjCenter->HoldsLockOn(path) || QFileInfo(path) == QFileInfo(m_pProjCenter->GetProjectPath()))
-        return false;
-    AfxMessageBox(g_FormatString(IDS_PROJECT_OPEN_HERE_MOVED,
-                                 {QDir::toNativeSeparators(path), QDir::toNativeSeparators(m_pProjCenter->GetProjectPath())}),
-                  MB_OK | MB_ICONEXCLAMATION, IDS_PROJECT_OPEN_HERE_MOVED);
-    return true;
+    return m_app.IsProjectOpen() && g_TellOwnMovedProject(m_pProjCenter, path);
 }
 
 CDocument* CProjectSession::OpenProject(const QString& givenPath)
@@ -502,7 +494,12 @@ BOOL CProjectSession::QuerySaveProject()
 {
     if (!CommitTypedValues())
         return FALSE;
-    if (!m_app.IsProjectOpen() || !m_pProjCenter->IsModified())
+    if (!m_app.IsProjectOpen())
+        return TRUE;
+    // A project file deleted outside leaves the window's project the only copy: asked about too.
+    if (m_pProjCenter->IsFileGoneFromFolder())
+        m_pProjCenter->SetModified(TRUE);
+    if (!m_pProjCenter->IsModified())
         return TRUE;
     const QString text = g_FormatString(IDS_PROJECT_MODIFIED_SAVE, {FileNameOf(m_pProjCenter->GetProjectPath())});
     switch (AfxMessageBox(text, MB_YESNOCANCEL | MB_ICONQUESTION, IDS_PROJECT_MODIFIED_SAVE)) {
@@ -510,6 +507,30 @@ BOOL CProjectSession::QuerySaveProject()
     case IDNO: return TRUE;
     default: return FALSE;
     }
+}
+
+BOOL CProjectSession::SaveProjectToCompile()
+{
+    if (!m_app.IsProjectOpen() || !CommitTypedValues())
+        return FALSE;
+    if (CDiskWatch* watch = m_app.Services().Get<CDiskWatch>(); watch && !watch->Check(true))
+        return FALSE;
+    const QList<CDocument*> docs = m_app.GetOpenDocuments();
+    const bool unchanged = !m_pProjCenter->IsModified() && !m_pProjCenter->IsFileGoneFromFolder() &&
+                           std::none_of(docs.begin(), docs.end(), [](CDocument* doc) {
+                               auto* d = qobject_cast<CMDIDocBase*>(doc);
+                               return d && d->IsFileGone();
+                           });
+    return unchanged ? TRUE : SaveProject(FALSE);
+}
+
+QStringList CProjectSession::TakeGoneProjectFile(BOOL saveAs)
+{
+    if (saveAs || !m_pProjCenter->IsFileGoneFromFolder())
+        return {};
+    // Deleted outside the program: written anew from what this window holds, and said.
+    m_pProjCenter->SetModified(TRUE);
+    return {QDir::toNativeSeparators(m_pProjCenter->GetProjectPath())};
 }
 
 BOOL CProjectSession::SaveCurrentProject()
@@ -690,6 +711,7 @@ BOOL CProjectSession::SaveProject(BOOL saveAs)
         return FALSE;
     };
     QList<CMDIDocBase*> gone;
+    const QStringList projectGone = TakeGoneProjectFile(saveAs);
     for (CDocument* doc : m_app.GetOpenDocuments()) {
         // A Save As writes what every program window holds, whether or not its file still does.
         auto* d = qobject_cast<CMDIDocBase*>(doc);
@@ -704,7 +726,7 @@ BOOL CProjectSession::SaveProject(BOOL saveAs)
         if ((doc->IsModified() || fromMemory) && !doc->DoFileSave())
             return failed(doc->GetPathName());
     }
-    if (!CMDIDocBase::SaveGoneFiles(gone))
+    if (!CMDIDocBase::SaveGoneFiles(gone, projectGone))
         return failed(QString());
     if (!SaveConfiguration())
         return failed(m_app.GetFilePathByType(emFileSysBlock));
@@ -765,109 +787,6 @@ bool CProjectSession::CheckSysBlockStorable()
     AfxMessageBox(g_FormatString(IDS_SYSTEM_BLOCK_NOT_STORED, {g_SysBlockProblemText(problem)}), MB_OK | MB_ICONEXCLAMATION,
                   IDS_SYSTEM_BLOCK_NOT_STORED);
     return false;
-}
-
-QByteArray CProjectSession::ConvertOldProgramHeaders(const QByteArray& data)
-{
-    const QByteArray marker = kOldMarker.toLatin1();
-    QByteArray out;
-    out.reserve(data.size());
-    qsizetype pos = 0;
-    for (;;) {
-        const qsizetype at = data.indexOf(marker, pos);
-        // A marker without a whole region behind it is copied as it stands.
-        if (at < 0 || at + kOldHeader > data.size()) {
-            out.append(data.mid(pos));
-            return out;
-        }
-        out.append(data.mid(pos, at - pos));
-        QByteArray header;
-        header.append(char(6)).append(char(0)).append("PGPROJ").append(char(100)).append(char(0));
-        header.append(data[at + kOldHeader - 1]);
-        header.append(QByteArray(16, char(0xFF)));
-        out.append(header);
-        pos = at + kOldHeader;
-    }
-}
-
-BOOL CProjectSession::CopyFolderFiles(const QString& sourceFolder, const QString& targetFolder)
-{
-    if (!QFileInfo(sourceFolder).isDir() || !QFileInfo(targetFolder).isDir())
-        return FALSE;
-    BOOL ok = TRUE;
-    for (const QFileInfo& fi : QDir(sourceFolder).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name)) {
-        QByteArray data;
-        if (!g_ReadWholeFile(fi.absoluteFilePath(), data, CCrypter::nMaxFileBytes)) {
-            ok = FALSE;
-            continue;
-        }
-        if (!g_WriteFileAtomic(targetFolder + u'/' + fi.fileName(), ConvertOldProgramHeaders(data)))
-            ok = FALSE;
-    }
-    return ok;
-}
-
-BOOL CProjectSession::ImportProject()
-{
-    if (!CommitTypedValues())
-        return FALSE;
-    const QString source = g_PromptOpenFile(QString(), g_LoadString(IDS_IMPORT_PROJECT_FILTER));
-    if (source.isEmpty())
-        return FALSE;
-    CProjCenter temp;
-    int version = CProjCenter::nFileVersion;
-    if (!temp.ImportOldProject(source, version))
-        return FALSE;
-    CProjPropertyModel dlg(CProjPropertyModel::emImport, temp.GetDefaultEditor(), temp.GetModelName(), QString(), QString());
-    if (!m_app.RunProjProperty(dlg))
-        return FALSE;
-    if (m_app.IsProjectOpen() && !QuerySaveProject())
-        return FALSE;
-    // A project the import replaces stays whole, kept from other windows, until the imported one
-    // is written beside it; then it gives way.
-    CProjectFolderHold hold;
-    const QString own = m_app.IsProjectOpen() ? m_pProjCenter->GetProjectPath() : QString();
-    const QString ownNow = m_app.IsProjectOpen() ? m_pProjCenter->LockedFilePath() : QString();
-    if (!HoldNewProjectPlace(dlg, {own, ownNow}, hold))
-        return FALSE;
-    CloseProject(FALSE, TRUE);
-    QString folder = dlg.m_strFolder;
-    if (dlg.m_bOverwrite) {
-        if (!own.isEmpty() && QFileInfo(FolderOf(own)) == QFileInfo(dlg.m_strFolder))
-            hold.TakeFile(own);
-        int error = 0;
-        folder = g_MakeStagingFolder(dlg.m_strFolder, &error);
-        if (folder.isEmpty()) {
-            AfxMessageBox(g_FormatString(IDS_CREATE_PROJECT_FOLDER_FAILED, {QDir::toNativeSeparators(dlg.m_strFolder), g_FileErrorText(error)}),
-                          MB_OK | MB_ICONEXCLAMATION, IDS_CREATE_PROJECT_FOLDER_FAILED);
-            return FALSE;
-        }
-    }
-    CreateProjectFolders(folder);
-    const QString srcFolder = FolderOf(QFileInfo(source).absoluteFilePath());
-    CopyFolderFiles(srcFolder + QStringLiteral("/DATA"), folder + QStringLiteral("/DATA"));
-    CopyFolderFiles(srcFolder + QStringLiteral("/POUS"), folder + QStringLiteral("/POUS"));
-    const QString path = dlg.m_strFolder + u'/' + dlg.m_strName + QStringLiteral(".tprj");
-    temp.SetProjectInfo(dlg.m_strModel, dlg.m_strDesc, dlg.m_strLibPath, dlg.m_nEditor);
-    temp.SetProjectPath(folder + u'/' + dlg.m_strName + QStringLiteral(".tprj"));
-    BOOL saved = temp.SaveProject();
-    temp.Close();
-    if (folder != dlg.m_strFolder) {
-        tagFileFailure failure;
-        if (saved && !g_ReplaceProjectParts(folder, dlg.m_strFolder, &failure)) {
-            AfxMessageBox(g_FormatString(IDS_PROJECT_NOT_REPLACED, {QDir::toNativeSeparators(path), g_FileErrorText(failure.error)}),
-                          MB_OK | MB_ICONEXCLAMATION, IDS_PROJECT_NOT_REPLACED);
-            saved = FALSE;
-        }
-        if (!saved)
-            QDir(folder).removeRecursively();
-    }
-    hold.Release();
-    if (!saved)
-        return FALSE;
-    if (AfxMessageBox(IDS_IMPORT_PROJECT_OPEN_QUESTION, MB_YESNO | MB_ICONQUESTION) != IDYES)
-        return TRUE;
-    return OpenProject(path) != nullptr;
 }
 
 void CProjectSession::RebuildCrossReference()

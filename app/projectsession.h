@@ -7,6 +7,7 @@
 #include "platform/core/wintypes.h"
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 class CDocument;
@@ -46,6 +47,10 @@ public:
     // Offers a modified project for saving: FALSE when the user cancelled or saving failed.
     BOOL QuerySaveProject();
     BOOL SaveCurrentProject();
+    // What a compile saves first: the files changed outside are asked about as a save asks, and
+    // an unchanged project (nothing modified, no file gone) is not written at all, so that one on
+    // a write-protected medium compiles and no file the user never changed is rewritten.
+    BOOL SaveProjectToCompile();
     BOOL SaveProjectFile();
     // The project file written, without the look at the disk that the project's save made first.
     BOOL WriteProjectFile();
@@ -88,6 +93,14 @@ private:
     static bool HoldNewProjectPlace(const CProjPropertyModel& dlg, const QStringList& own, CProjectFolderHold& hold);
     // False, with the reason told, when the system block would not be read back once saved.
     bool CheckSysBlockStorable();
+    // Moves the imported project to path and lists each file it names that did not reach its
+    // place there, with why (missing at the source, unreadable, not written).
+    static QStringList ImportedFilesMissing(CProjCenter& imported, const QString& path);
+    // The project file, when a save in place finds it deleted outside the program (its folder
+    // standing): marked to be written anew and given for the box that names the files written again.
+    QStringList TakeGoneProjectFile(BOOL saveAs);
+    // Says why the hidden folder a replacing project is made in could not be made in folder.
+    static void TellStagingFailed(const QString& folder, int error);
 
     struct tagPendingProject;
     void DropPendingProject();

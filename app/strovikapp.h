@@ -128,6 +128,8 @@ public:
     BOOL QuerySaveProject();
     BOOL SaveProject(BOOL saveAs);
     BOOL SaveCurrentProject();
+    // Before a compile: saves what changed; an unchanged project is compiled as its files hold it.
+    BOOL SaveProjectToCompile();
     BOOL SaveProjectFile();
     // Writes the system block's file (what the configuration's documents save).
     BOOL SaveConfiguration();

@@ -94,6 +94,11 @@ BOOL CStrovikApp::SaveCurrentProject()
     return m_pSession->SaveCurrentProject();
 }
 
+BOOL CStrovikApp::SaveProjectToCompile()
+{
+    return m_pSession->SaveProjectToCompile();
+}
+
 BOOL CStrovikApp::SaveProjectFile()
 {
     return m_pSession->SaveProjectFile();

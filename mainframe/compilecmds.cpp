@@ -223,17 +223,18 @@ void CMainFrame::OnCompileAll()
 {
     if (!CommitActiveEdit())
         return;
-    // Ladders are laid out before they are saved, for the width of the window that shows them:
-    // a ladder behind another tab has no width of its own and keeps its layout. The layout is a
-    // step the user can take back: a save that fails leaves every edit undoable.
+    // Edited ladders are laid out before they are saved, for the width of the window that shows
+    // them: a ladder behind another tab has no width of its own and keeps its layout, and one
+    // not edited keeps the layout its file holds (nothing the user did not change is rewritten).
+    // The layout is a step the user can take back: a save that fails leaves every edit undoable.
     for (CChildFrame* c : GetShownChildFrames())
         if (CView* v = c->GetActiveView(); v && CChildFrame::ViewClassName(v) == QLatin1String("CLDView"))
-            if (auto* ladder = dynamic_cast<CMsgWnd*>(v))
+            if (auto* ladder = dynamic_cast<CMsgWnd*>(v); ladder && v->GetDocument() && v->GetDocument()->IsModified())
                 SendMessage(ladder->GetSafeHwnd(), WM_LD_LAYOUT_AS_STEP);
     CStrovikApp* app = AfxGetApp();
     if (!app)
         return;
-    if (!app->SaveCurrentProject()) {
+    if (!app->SaveProjectToCompile()) {
         SayNoCompileRan();
         return;
     }

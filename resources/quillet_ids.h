@@ -454,6 +454,27 @@ enum : UINT {
     // made because its folder cannot be written (the folder, the cause).
     IDS_ADD_FILE_FAILED = 63673,
     IDS_NEW_PROJECT_NOT_WRITABLE = 63674,
+    // A program or table added under a name past files lying in the project's folders (its name,
+    // the files); a program imported onto such a file, refused (its name, the file).
+    IDS_ADDED_PAST_FOREIGN_FILES = 63800,
+    IDS_IMPORT_TARGET_NOT_OURS = 63801,
+    // A file chosen for a project import that is a project of this program (the file), or cannot be
+    // read as an earlier project (the file, the cause); an import that could not copy some of the
+    // files the project lists (the project, the files with their causes).
+    IDS_IMPORT_CURRENT_FORMAT = 63802,
+    IDS_IMPORT_NOT_READ = 63803,
+    IDS_IMPORT_NOT_COPIED = 63804,
+    // The project file, asked about as changed outside, gone or unusable when the answer came (the
+    // file, the cause); the project file deleted outside while the project stays open (the file).
+    IDS_PROJECT_KEPT_FILE_UNUSABLE = 63805,
+    IDS_PROJECT_FILE_GONE = 63806,
+    // Why a program's or table's file was not renamed: another file stands at the new name (its
+    // path), or the file itself is gone (its path).
+    IDS_RENAME_TARGET_TAKEN = 63807,
+    IDS_RENAME_SOURCE_GONE = 63808,
+    // The folder of the project a new project, upload or import replaces, moved or deleted while
+    // its question was open (the folder).
+    IDS_REPLACED_FOLDER_GONE = 63809,
     // A document not read anew from its file (its name, the refusal that names the file and the
     // cause); a download not sent because files changed on disk after the compile (the list); a
     // save refused because the project's folder is no longer there (the folder).

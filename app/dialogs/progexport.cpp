@@ -10,6 +10,7 @@
 #include "platform/widgets/docview.h"
 #include "platform/widgets/flexgridmodel.h"
 #include "resources/quillet_ids.h"
+#include <algorithm>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -383,6 +384,15 @@ BOOL CImportPrgModel::ImportProgram(const QString& folder, int row)
     const tagFileProp old = existing ? *existing : tagFileProp();
     // An overwritten program keeps its name, so its file keeps the name the project gives it.
     const QString target = folder + u'/' + (existing ? old.strName : name) + ext;
+    // A file there that no record of the project names is someone else's (put there by hand,
+    // left by another project): never written over, nor deleted when the program finds no room.
+    const QFileInfo onDisk(target);
+    if ((onDisk.exists() || onDisk.isSymLink()) &&
+        std::none_of(pc->GetFileList().begin(), pc->GetFileList().end(), [&](const tagFileProp& f) { return QFileInfo(f.strPath) == onDisk; })) {
+        AfxMessageBox(g_FormatString(IDS_IMPORT_TARGET_NOT_OURS, {name, QDir::toNativeSeparators(target)}), MB_OK | MB_ICONEXCLAMATION,
+                      IDS_IMPORT_TARGET_NOT_OURS);
+        return FALSE;
+    }
 
     CBaseData program;
     program.SetLibOprMod(TRUE);

@@ -287,9 +287,14 @@ bool CProjPropertyModel::OnOK(Focus& focus)
             const QString open = openProjectPath ? openProjectPath() : QString();
             for (const QString& name : held) {
                 const QString path = folder + u'/' + name;
-                // This window's own project is its own also where its folder was moved to.
+                // This window's own project is its own also where its folder was moved to: the
+                // new project would replace it under the window that shows it.
                 const IProjectService* project = g_GetService<IProjectService>();
                 const bool own = project && project->ProjCenter() && project->ProjCenter()->HoldsLockOn(path);
+                if (own && g_TellOwnMovedProject(project->ProjCenter(), path)) {
+                    focus = emFocusBrowse;
+                    return false;
+                }
                 if ((open.isEmpty() || QFileInfo(path) != QFileInfo(open)) && !own && CProjCenter::IsFileLockedElsewhere(path)) {
                     AfxMessageBox(g_FormatString(IDS_PROJECT_REPLACE_IN_USE, {QDir::toNativeSeparators(path)}), MB_OK | MB_ICONEXCLAMATION,
                                   IDS_PROJECT_REPLACE_IN_USE);
@@ -308,6 +313,15 @@ bool CProjPropertyModel::OnOK(Focus& focus)
         CResourceCenter::Instance()->SetString(QStringLiteral("RecentProjPath"), m_strBase);
     }
     m_strLibPath = lib;
+    return true;
+}
+
+bool g_TellOwnMovedProject(const CProjCenter* open, const QString& path)
+{
+    if (!open || !open->HoldsLockOn(path) || QFileInfo(path) == QFileInfo(open->GetProjectPath()))
+        return false;
+    AfxMessageBox(g_FormatString(IDS_PROJECT_OPEN_HERE_MOVED, {QDir::toNativeSeparators(path), QDir::toNativeSeparators(open->GetProjectPath())}),
+                  MB_OK | MB_ICONEXCLAMATION, IDS_PROJECT_OPEN_HERE_MOVED);
     return true;
 }
 

@@ -66,6 +66,11 @@ private:
 };
 
 class CProjectFolderHold;
+class CProjCenter;
+// True when path is the project open (in open) in this window where its folder stands now: it was
+// opened from another place and its folder was moved or renamed since. Said in one box naming
+// both places.
+bool g_TellOwnMovedProject(const CProjCenter* open, const QString& path);
 // The save-as target check of the project (openProject: the project this window has open): the
 // path with ".tprj", or empty when refused. A project file to be replaced is taken into hold
 // before the question is asked and stays held from every other window until the hold is

@@ -15,6 +15,7 @@
 #include "platform/widgets/docview.h"
 #include "platform/widgets/modalrunner.h"
 #include "resources/quillet_ids.h"
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -221,7 +222,14 @@ bool CAppProjTreeHost::RenameFile(const QString& from, const QString& to, QStrin
     QFile f(from);
     if (f.rename(to))
         return true;
-    reason = f.errorString().left(1024);
+    // The cause the user can act on: the file that is missing, or what stands at the new name.
+    const QFileInfo source(from), target(to);
+    if (!source.exists() && !source.isSymLink())
+        reason = g_FormatString(IDS_RENAME_SOURCE_GONE, {QDir::toNativeSeparators(from)});
+    else if (target.exists() || target.isSymLink())
+        reason = g_FormatString(IDS_RENAME_TARGET_TAKEN, {QDir::toNativeSeparators(to)});
+    else
+        reason = f.errorString().left(1024);
     return false;
 }
 

@@ -250,7 +250,7 @@ BOOL CProjCenter::AddFile(tagFileProp& record, BOOL keepNumber)
     return TRUE;
 }
 
-QString CProjCenter::NextFreeProgramName(const QString& prefix) const
+QString CProjCenter::NextFreeProgramName(const QString& prefix, const std::function<bool(const QString&)>& taken) const
 {
     QSet<QString> used;
     for (const tagFileProp& f : m_files)
@@ -258,12 +258,12 @@ QString CProjCenter::NextFreeProgramName(const QString& prefix) const
             used.insert(f.strName.toUpper());
     for (int i = 1;; ++i) {
         const QString name = (prefix + QString::number(i)).toUpper();
-        if (!used.contains(name))
+        if (!used.contains(name) && !(taken && taken(name)))
             return name;
     }
 }
 
-QString CProjCenter::NextFreeMonitorName(const QString& prefix) const
+QString CProjCenter::NextFreeMonitorName(const QString& prefix, const std::function<bool(const QString&)>& taken) const
 {
     QSet<QString> used;
     for (const tagFileProp& f : m_files)
@@ -271,7 +271,7 @@ QString CProjCenter::NextFreeMonitorName(const QString& prefix) const
             used.insert(f.strName.toUpper());
     for (int i = 1;; ++i) {
         const QString name = prefix + QString::number(i);
-        if (!used.contains(name.toUpper()))
+        if (!used.contains(name.toUpper()) && !(taken && taken(name)))
             return name;
     }
 }
@@ -292,12 +292,34 @@ QString CProjCenter::DefaultTypeName(int type)
 
 int CProjCenter::CreateFileRecord(int type, int kind, BOOL highRange)
 {
+    return MakeFileRecord(type, kind, highRange, nullptr);
+}
+
+int CProjCenter::CreateNewFileRecord(int type, int kind, QStringList& passedBy)
+{
+    return MakeFileRecord(type, kind, FALSE, &passedBy);
+}
+
+int CProjCenter::MakeFileRecord(int type, int kind, BOOL highRange, QStringList* passedBy)
+{
     tagFileProp f;
     f.nID = m_nNextFileID++;
     f.nType = type;
     f.nKind = kind;
     f.nNumber = -1;
     f.strTime1 = f.strTime2 = Now();
+    const auto onDisk = [&](const QString& name) {
+        if (!passedBy)
+            return false;
+        tagFileProp probe = f;
+        probe.strName = name;
+        const QString path = BuildFilePath(probe);
+        const QFileInfo file(path);
+        if (path.isEmpty() || (!file.exists() && !file.isSymLink()))
+            return false;
+        passedBy->append(path);
+        return true;
+    };
     switch (kind) {
     case emPOUMain:
         f.strName = Str(IDS_MAIN_PROGRAM_NAME, "MAIN");
@@ -306,14 +328,14 @@ int CProjCenter::CreateFileRecord(int type, int kind, BOOL highRange)
     case emPOUSubroutine:
         ++m_nSubCreated;
         f.nNumber = FindFreeSubroutineNumber(highRange);
-        f.strName = NextFreeProgramName(Str(IDS_SUBROUTINE_PREFIX, "SBR_"));
+        f.strName = NextFreeProgramName(Str(IDS_SUBROUTINE_PREFIX, "SBR_"), onDisk);
         break;
     case emPOUInterrupt:
         ++m_nIntCreated;
-        f.strName = NextFreeProgramName(Str(IDS_INTERRUPT_PREFIX, "INT_"));
+        f.strName = NextFreeProgramName(Str(IDS_INTERRUPT_PREFIX, "INT_"), onDisk);
         break;
     default:
-        f.strName = type == emFileElemMon ? NextFreeMonitorName(Str(IDS_MONITOR_TABLE_PREFIX, "EMT_")) : DefaultTypeName(type);
+        f.strName = type == emFileElemMon ? NextFreeMonitorName(Str(IDS_MONITOR_TABLE_PREFIX, "EMT_"), onDisk) : DefaultTypeName(type);
         break;
     }
     f.strPath = BuildFilePath(f);

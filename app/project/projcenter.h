@@ -82,6 +82,10 @@ public:
     void UpdateFile(const tagFileProp* record, BOOL markModified);
     BOOL AddFile(tagFileProp& record, BOOL keepNumber);
     int CreateFileRecord(int type, int kind, BOOL highRange = FALSE);
+    // A record for a program or monitor table the user adds to an open project: a name whose file
+    // already lies in the project's folders (put there by hand, left by another project) is passed
+    // by, and that file's path listed in passedBy; such a file is never written over.
+    int CreateNewFileRecord(int type, int kind, QStringList& passedBy);
     BOOL CreateDefaultFiles(BOOL withRoutines);
     int FindFreeSubroutineNumber(BOOL highRange) const;
     // Removes the record, writes the project file without it and then deletes its file; false
@@ -100,6 +104,12 @@ public:
     // says it did not, e.g. after the user cancelled a question).
     BOOL LoadProject(const QString& path, int& version, bool* told = nullptr);
     BOOL ImportOldProject(const QString& path, int& version);
+    // Why the file at path cannot be opened as a project (gone, unreadable, damaged); empty when
+    // it reads as one. Nothing is asked and no lock is taken.
+    static QString UnusableCause(const QString& path);
+    // The project file is gone while the project's folder stands (deleted outside the program):
+    // what this centre holds is the project's only copy.
+    bool IsFileGoneFromFolder() const;
     // The project file's text as written (also the benchmark's and the tests' view of it).
     QString BuildXmlText() const;
 
@@ -143,8 +153,10 @@ private:
     tagProjFileData FileData() const;
     // refused receives the record (or record folder) that kept the data from being taken, and why.
     bool TakeFileData(tagProjFileData& data, const QString& libPath, int crypterOffset, tagFileFailure* refused = nullptr);
-    QString NextFreeProgramName(const QString& prefix) const;
-    QString NextFreeMonitorName(const QString& prefix) const;
+    // taken, when given, refuses a name the records leave free (its file is on the disk).
+    QString NextFreeProgramName(const QString& prefix, const std::function<bool(const QString&)>& taken = {}) const;
+    QString NextFreeMonitorName(const QString& prefix, const std::function<bool(const QString&)>& taken = {}) const;
+    int MakeFileRecord(int type, int kind, BOOL highRange, QStringList* passedBy);
     int MaxSubroutines() const;
     // Asks for the password of the project file at path; a wrong one is told naming the file.
     bool AskPassword(const QString& path, bool* told = nullptr) const;

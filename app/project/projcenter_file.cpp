@@ -294,11 +294,23 @@ QString ProjectFileCause(EProjFileError e, const QByteArray& bytes, int maxRecor
     return g_FileErrorText(kFileErrNotProgram);
 }
 
-// What the user is told of a refused earlier project that is imported.
-void ReportImportError(EProjFileError e)
+// What the user is told, in one box naming the file, of a file refused as an earlier project to
+// import: a project of this program is sent to Open Project.
+void ReportImportError(const QString& path, EProjFileError e, const QByteArray& bytes)
 {
-    if (e == EProjFileError::emNewerVersion)
+    if (e == EProjFileError::emNewerVersion) {
         AfxMessageBox(IDS_PROJECT_FROM_NEWER_VERSION, MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    tagProjFileData current;
+    const EProjFileError now = CProjFileCodec::Decode(bytes, current);
+    if (now == EProjFileError::emOK || now == EProjFileError::emBadPassword) {
+        AfxMessageBox(g_FormatString(IDS_IMPORT_CURRENT_FORMAT, {QDir::toNativeSeparators(path)}), MB_OK | MB_ICONEXCLAMATION,
+                      IDS_IMPORT_CURRENT_FORMAT);
+        return;
+    }
+    AfxMessageBox(g_FormatString(IDS_IMPORT_NOT_READ, {QDir::toNativeSeparators(path), ProjectFileCause(e, bytes, CProjFileCodec::nMaxRecords)}),
+                  MB_OK | MB_ICONEXCLAMATION, IDS_IMPORT_NOT_READ);
 }
 }  // namespace
 
@@ -499,22 +511,49 @@ bool CProjCenter::AskPassword(const QString& path, bool* told) const
     return true;
 }
 
+QString CProjCenter::UnusableCause(const QString& path)
+{
+    QByteArray bytes;
+    const qint64 cap = 4 + CProjFileCodec::CompressedCap(CProjFileCodec::nMaxRecords);
+    if (!g_ReadWholeFile(path, bytes, cap)) {
+        const int error = g_FileReadError(path, cap);
+        return g_FileErrorText(error ? error : int(kFileErrTooLarge), path);
+    }
+    if (bytes.isEmpty())
+        return g_FileErrorText(kFileErrEmpty);
+    tagProjFileData d;
+    const EProjFileError e = CProjFileCodec::Decode(bytes, d);
+    return e == EProjFileError::emOK ? QString() : ProjectFileCause(e, bytes, CProjFileCodec::nMaxRecords);
+}
+
+bool CProjCenter::IsFileGoneFromFolder() const
+{
+    const QFileInfo file(m_strProjectPath);
+    return !m_strProjectPath.isEmpty() && !file.exists() && !file.isSymLink() && QFileInfo(file.absolutePath()).isDir();
+}
+
 BOOL CProjCenter::ImportOldProject(const QString& path, int& version)
 {
     QByteArray bytes;
-    if (!g_ReadWholeFile(path, bytes, CProjFileCodec::nMaxOldProjectBytes))
+    if (!g_ReadWholeFile(path, bytes, CProjFileCodec::nMaxOldProjectBytes)) {
+        const int error = g_FileReadError(path, CProjFileCodec::nMaxOldProjectBytes);
+        AfxMessageBox(g_FormatString(IDS_IMPORT_NOT_READ, {QDir::toNativeSeparators(path),
+                                                           g_FileErrorText(error ? error : int(kFileErrTooLarge), path)}),
+                      MB_OK | MB_ICONEXCLAMATION, IDS_IMPORT_NOT_READ);
         return FALSE;
+    }
     tagProjFileData d;
     const EProjFileError e = CProjFileCodec::DecodeOld(bytes, d);
-    ReportImportError(e);
     // Only projects of the earlier model are imported; it is named before any later refusal.
     if (!d.strModel.isEmpty() && d.strModel.compare(QStringLiteral("KR52"), Qt::CaseInsensitive) != 0) {
         AfxMessageBox(g_FormatString(IDS_OLD_MODEL_NOT_SUPPORTED, {d.strModel}), MB_OK | MB_ICONEXCLAMATION,
                       IDS_OLD_MODEL_NOT_SUPPORTED);
         return FALSE;
     }
-    if (e != EProjFileError::emOK)
+    if (e != EProjFileError::emOK) {
+        ReportImportError(path, e, bytes);
         return FALSE;
+    }
     m_strPassword = d.strPassword;
     m_strProjectPath = path;
     if (tagFileFailure refused; !TakeFileData(d, g_fGetConfigPath() + u'/' + d.strHardwareFile, 125, &refused)) {

@@ -449,6 +449,9 @@ EProjFileError CProjFileCodec::DecodeOld(const QByteArray& bytes, tagProjFileDat
     QXmlStreamWriter w(&text);
     while (!r.atEnd()) {
         r.readNext();
+        // Bytes that are no XML (a project of the current, packed form) end the reading here.
+        if (r.hasError())
+            break;
         if (r.tokenType() != QXmlStreamReader::StartDocument)
             w.writeCurrentToken(r);
     }

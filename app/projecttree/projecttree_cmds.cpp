@@ -155,7 +155,7 @@ void CWorkSpaceTreeCtrl::OnProperties()
     if (moved) {
         QString reason;
         if (!m_pHost->RenameFile(oldPath, newPath, reason)) {
-            Say(IDS_RENAME_FAILED, {reason});
+            Say(IDS_RENAME_FAILED, {record.strName, edited.strName, reason});
             return;
         }
         m_pHost->CrossRefRename(FileNameOf(oldPath), FileNameOf(newPath));
@@ -334,7 +334,7 @@ bool CWorkSpaceTreeCtrl::EndRename(const QString& typed, bool& restart)
     if (!oldPath.isEmpty() && !newPath.isEmpty() && oldPath != newPath) {
         QString reason;
         if (!m_pHost->RenameFile(oldPath, newPath, reason)) {
-            Say(IDS_RENAME_FAILED_2, {reason});
+            Say(IDS_RENAME_FAILED_2, {before.strName, typed, reason});
             m_bEditLabels = false;
             return false;
         }

@@ -13,6 +13,7 @@
 #include "platform/widgets/flexgridmodel.h"
 #include "platform/widgets/modalrunner.h"
 #include "resources/quillet_ids.h"
+#include <algorithm>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -477,6 +478,33 @@ TEST_F(ProgLib, DeclinedOverwriteAndFullSubroutineTable)
     EXPECT_EQ(ReadAll(Rec(app, "SBR_1").strPath), before);
     EXPECT_EQ(app.GetProjCenter()->GetFileList().size(), records);
     EXPECT_FALSE(QFile::exists(app.GetProjCenter()->GetProjectFolder() + QStringLiteral("/POUS/EXTRA.LD")));
+}
+
+// A colleague's ladder lies in POUS as EXTRA.LD without being part of the project: importing the
+// library's EXTRA under that name is refused naming the file, which keeps its bytes.
+TEST_F(ProgLib, ImportNeverWritesOverAFileThatIsNotTheProjects)
+{
+    WriteLib("EXTRA.EXP", 1, 1);
+    TestApp app(this);
+    app.CreateDocTemplates();
+    ASSERT_TRUE(app.NewProject(0, QString(), 0));
+    const QString stray = app.GetProjCenter()->GetProjectFolder() + QStringLiteral("/POUS/EXTRA.LD");
+    WriteAll(stray, "a colleague's ladder");
+    CFlexGridModel grid;
+    CImportPrgModel m(grid, &app);
+    m.Init();
+    ASSERT_EQ(m.RowCount(), 1);
+    m.SetChecked(1, true);
+    const qsizetype records = app.GetProjCenter()->GetFileList().size();
+    prompt->Clear();
+    m.OnImport();
+    EXPECT_EQ(prompt->Ids(), (std::vector<UINT>{IDS_IMPORT_TARGET_NOT_OURS, 62822}));
+    const auto told = std::find_if(prompt->Records().begin(), prompt->Records().end(),
+                                   [](const auto& r) { return r.id == UINT(IDS_IMPORT_TARGET_NOT_OURS); });
+    ASSERT_NE(told, prompt->Records().end());
+    EXPECT_TRUE(told->text.contains(QDir::toNativeSeparators(stray))) << told->text.toStdString();
+    EXPECT_EQ(ReadAll(stray), QByteArray("a colleague's ladder"));
+    EXPECT_EQ(app.GetProjCenter()->GetFileList().size(), records);
 }
 
 TEST_F(ProgLib, ALadderThatDoesNotReadAsOneDoesNotReplaceAProgram)

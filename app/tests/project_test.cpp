@@ -398,8 +398,8 @@ TEST_F(ProjectTest, EveryWayOutOfAModifiedProjectAsksOnceAndCancelKeepsAll)
             if (!r.isFile)
                 asked.push_back(r.id);
         if (std::string(w.what) == "import") {
-            // An earlier-format reader refuses the current file: nothing is asked, nothing closes.
-            EXPECT_TRUE(asked.empty() || asked == std::vector<UINT>{62173}) << w.what;
+            // The import refuses a project of the current form, saying so: nothing is asked, nothing closes.
+            EXPECT_EQ(asked, std::vector<UINT>{IDS_IMPORT_CURRENT_FORMAT}) << w.what;
         } else {
             EXPECT_EQ(asked, std::vector<UINT>{62173}) << w.what;
         }

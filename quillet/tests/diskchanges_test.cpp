@@ -1,12 +1,16 @@
 // What the project's files do when the disk changed under the window or cannot be written, as the
 // user meets it in the shown main window: a program whose file was deleted behind the program's
 // back is written again by Save Project and Save All, which say so; a project whose folder was
-// moved is this window's own where it now stands, and its Save As names every file it could not
-// copy; on a disk that takes no more bytes the tree's insert, rename and delete change nothing and
-// say why, and New Project says why and leaves the open project open.
+// moved is this window's own where it now stands (Save As, Open and New Project into it name it so),
+// and its Save As names every file it could not copy; a file in POUS that is not the project's is
+// never written over by Insert Subroutine; an import names every listed file it could not copy, and
+// a file that is no earlier project is named with why; F7 writes nothing of an unchanged project; on
+// a disk that takes no more bytes the tree's insert, rename and delete change nothing and say why,
+// and New Project says why and leaves the open project open.
 #include "app/dialogs/filepropdlg.h"
 #include "app/dialogs/projdialogs.h"
 #include "app/project/fileproblem.h"
+#include "app/project/projcenter.h"
 #include "app/tests/projtestutil.h"
 #include "editors/text/ilview.h"
 #include "editors/text/textctrl.h"
@@ -73,6 +77,45 @@ struct DiskChanges : WindowFixture {
     }
     // Every file under a folder with its bytes.
     static std::map<QString, QByteArray> Files(const QString& folder) { return FolderFiles(folder); }
+    // The text of the last box of that id.
+    QString Told(UINT id) const
+    {
+        const auto& records = (*prompt)->Records();
+        for (auto r = records.rbegin(); r != records.rend(); ++r)
+            if (r->id == id)
+                return r->text;
+        return {};
+    }
+    // The project dialog shown as File → 新建工程 (or 导入) shows it: the name and the folder typed,
+    // OK clicked, Cancel when OK left it open; accepted tells whether OK closed it.
+    std::function<bool(CProjPropertyModel&)> TypedProjectDialog(const QString& name, const QString& folder, bool& accepted,
+                                                                std::function<void()> whileShown = {})
+    {
+        return [this, name, folder, &accepted, whileShown](CProjPropertyModel& m) {
+            m.Init();
+            CProjPropertyDlg dlg(m, frame);
+            dlg.show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+            auto* nameBox = dlg.findChild<QLineEdit*>(QStringLiteral("1052"));
+            auto* folderBox = dlg.findChild<QLineEdit*>(QStringLiteral("1056"));
+            if (!nameBox || !folderBox) {
+                ADD_FAILURE() << "no name or folder box";
+                return false;
+            }
+            if (whileShown)
+                whileShown();
+            nameBox->setFocus();
+            nameBox->selectAll();
+            QTest::keyClicks(nameBox, name);
+            folderBox->setFocus();
+            folderBox->selectAll();
+            QTest::keyClicks(folderBox, folder);
+            QTest::mouseClick(dlg.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            accepted = dlg.result() == QDialog::Accepted;
+            if (dlg.isVisible())
+                QTest::mouseClick(dlg.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+            return accepted;
+        };
     // MAIN's file written with these lines and shown in its window; typed: a line typed at its
     // top and not saved.
     CILView* ShowMain(const QStringList& lines, const QString& typed = {})
@@ -186,6 +229,150 @@ TEST_F(DiskChanges, SaveAsFromAMovedFolderNamesEveryFileItCouldNotCopy)
     EXPECT_FALSE(view->GetDocument()->IsModified());
 }
 
+// A colleague's program lies in POUS as the file the next subroutine would take (SBR_2), not part
+// of the project. Insert Subroutine from the programs' menu: the new subroutine passes that name
+// by, the colleague's file keeps its bytes, and one box names it.
+TEST_F(DiskChanges, InsertSubroutinePassesByAFileInPousThatIsNotTheProjects)
+{
+    ASSERT_TRUE(NewProjectIn(1));
+    const QString programs = g_LoadString(IDS_TREE_PROGRAMS);
+    tagFileProp stray = Record(emFileIL, emPOUSubroutine);
+    stray.strName = QStringLiteral("SBR_2");
+    stray.strPath = app->GetProjCenter()->BuildFilePath(stray);
+    Write(stray, {"LD X5", "OUT Y5"});
+    const QByteArray theirs = Bytes(stray.strPath);
+    (*prompt)->Clear();
+    ASSERT_NO_FATAL_FAILURE(TreeMenuCommand(programs, {}, 0, [](const std::function<void()>& enter) { enter(); }));
+    Settle();
+    EXPECT_EQ(Bytes(stray.strPath), theirs) << "the colleague's program was written over";
+    EXPECT_EQ((*prompt)->Ids(), std::vector<UINT>{IDS_ADDED_PAST_FOREIGN_FILES});
+    EXPECT_TRUE(Told(IDS_ADDED_PAST_FOREIGN_FILES).contains(Native(stray.strPath))) << Told(IDS_ADDED_PAST_FOREIGN_FILES).toStdString();
+    EXPECT_TRUE(Node(QStringLiteral("SBR_3"), programs));
+    EXPECT_FALSE(Node(QStringLiteral("SBR_2"), programs));
+}
+
+// The project's folder renamed on the disk while MAIN is open; File → 新建工程 typed into the
+// shown dialog with the renamed folder as the new project's place: refused in one box naming it as
+// this window's own project and where it was opened from; every file of it keeps its bytes and the
+// project stays open.
+TEST_F(DiskChanges, NewProjectIntoThisWindowsMovedFolderIsRefusedNamingIt)
+{
+    ASSERT_TRUE(NewProjectIn(1));
+    const QString project = app->GetProjectPath();
+    ASSERT_TRUE(Open(Record(emFileIL, emPOUMain).nID));
+    const QString folder = Folder(), moved = folder + QStringLiteral("_moved");
+    ASSERT_TRUE(QDir().rename(folder, moved));
+    const QString movedProject = moved + u'/' + QFileInfo(project).fileName();
+    const auto files = Files(moved);
+    bool accepted = false;
+    prompts.property = TypedProjectDialog(QFileInfo(moved).fileName(), moved, accepted);
+    (*prompt)->Clear();
+    ASSERT_TRUE(frametest::ClickMenuCommand(frame->menuBar(), ID_PROJECT_NEW));
+    Settle();
+    prompts.property = nullptr;
+    EXPECT_FALSE(accepted);
+    EXPECT_EQ((*prompt)->Ids(), std::vector<UINT>{IDS_PROJECT_OPEN_HERE_MOVED});
+    EXPECT_EQ(Told(IDS_PROJECT_OPEN_HERE_MOVED), g_FormatString(IDS_PROJECT_OPEN_HERE_MOVED, {Native(movedProject), Native(project)}));
+    EXPECT_TRUE(Files(moved) == files) << "a file of the open project changed";
+    ASSERT_TRUE(app->IsProjectOpen());
+    EXPECT_EQ(app->GetProjectPath(), project);
+    EXPECT_TRUE(frame->GetActiveDocument()) << "MAIN's window closed";
+}
+
+// File → 导入 → 工程 of an earlier project that lists MAIN, SBR_1 and a monitor table: SBR_1.LD was
+// never copied onto the stick and the table is moved away while the import's dialog waits. The
+// import names both files with why in the box that asks whether to open it; MAIN arrives.
+TEST_F(DiskChanges, ImportNamesEveryListedFileItCouldNotCopy)
+{
+    ASSERT_TRUE(NewProjectIn(1));
+    const QString src = dir.filePath(QStringLiteral("old1"));
+    ASSERT_TRUE(QDir().mkpath(src + QStringLiteral("/POUS")) && QDir().mkpath(src + QStringLiteral("/DATA")));
+    const QString xml = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><project><Version>236</Version><ProjectDesc/><DefaultEditor>0</DefaultEditor>"
+        "<GCMModal>KR52</GCMModal><CPUVersion>V1</CPUVersion><Capbility>0</Capbility><MaxFileID>4</MaxFileID><MaxSubID>1</MaxSubID>"
+        "<MaxIntID>0</MaxIntID><HardwareFile>KR52.dll</HardwareFile>"
+        "<file ID=\"1\" Type=\"1\" Kind=\"0\" FileName=\"MAIN.LD\" Name=\"MAIN\" Number=\"0\"/>"
+        "<file ID=\"2\" Type=\"1\" Kind=\"1\" FileName=\"SBR_1.LD\" Name=\"SBR_1\" Number=\"0\"/>"
+        "<file ID=\"3\" Type=\"6\" Kind=\"3\" FileName=\"EMT_1.CMT\" Name=\"EMT_1\"/></project>");
+    projtest::WriteAll(src + QStringLiteral("/Old.tprj"), xml.toUtf8());
+    projtest::WriteAll(src + QStringLiteral("/POUS/MAIN.LD"), "main program");
+    projtest::WriteAll(src + QStringLiteral("/DATA/EMT_1.CMT"), "monitor table");
+    const QString table = src + QStringLiteral("/DATA/EMT_1.CMT"), sbr = src + QStringLiteral("/POUS/SBR_1.LD");
+    bool accepted = false;
+    prompts.property = TypedProjectDialog(QStringLiteral("imp1"), dir.filePath(QStringLiteral("imp1")), accepted,
+                                          [&] { ASSERT_TRUE(QFile::rename(table, dir.filePath(QStringLiteral("elsewhere.CMT")))); });
+    (*prompt)->Clear();
+    (*prompt)->AnswerFile(src + QStringLiteral("/Old.tprj"));
+    (*prompt)->Answer(IDNO);  // do not open it
+    ASSERT_TRUE(frametest::ClickMenuCommand(frame->menuBar(), ID_PROJECT_IMPORT));
+    Settle();
+    prompts.property = nullptr;
+    EXPECT_TRUE(accepted);
+    const std::vector<UINT> ids = (*prompt)->Ids();
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), UINT(IDS_IMPORT_NOT_COPIED)), 1);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), UINT(IDS_IMPORT_PROJECT_OPEN_QUESTION)), 0) << "the import was called complete";
+    const QString told = Told(IDS_IMPORT_NOT_COPIED);
+    for (const QString& missing : {sbr, table})
+        EXPECT_TRUE(told.contains(Native(missing) + QStringLiteral(": ") + g_FileErrorText(ENOENT))) << told.toStdString();
+    EXPECT_EQ(Bytes(dir.filePath(QStringLiteral("imp1/POUS/MAIN.LD"))), QByteArray("main program"));
+}
+
+// File → 导入 → 工程 of files that are no earlier project: this program's own project, a folder
+// named as a project, and text. Each is refused in one box that names the file and why; no
+// project dialog is shown and the open project stays.
+TEST_F(DiskChanges, ImportOfAFileThatIsNoEarlierProjectSaysWhy)
+{
+    ASSERT_TRUE(NewProjectIn(1));
+    const QString project = app->GetProjectPath();
+    const QString folderNamed = dir.filePath(QStringLiteral("Folder.tprj")), text = dir.filePath(QStringLiteral("Text.tprj"));
+    ASSERT_TRUE(QDir().mkpath(folderNamed));
+    projtest::WriteAll(text, "notes, not a project");
+    const struct {
+        QString file;
+        UINT told;
+        QString why;
+    } cases[] = {
+        {project, IDS_IMPORT_CURRENT_FORMAT, {}},
+        {folderNamed, IDS_IMPORT_NOT_READ, g_FileErrorText(EISDIR, folderNamed)},
+        {text, IDS_IMPORT_NOT_READ, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        bool shown = false;
+        prompts.property = [&](CProjPropertyModel&) { return shown = true, false; };
+        (*prompt)->Clear();
+        (*prompt)->AnswerFile(c.file);
+        ASSERT_TRUE(frametest::ClickMenuCommand(frame->menuBar(), ID_PROJECT_IMPORT));
+        Settle();
+        prompts.property = nullptr;
+        EXPECT_FALSE(shown);
+        EXPECT_EQ((*prompt)->Ids(), std::vector<UINT>{c.told});
+        const QString told = Told(c.told);
+        EXPECT_TRUE(told.contains(Native(c.file))) << told.toStdString();
+        EXPECT_TRUE(told.contains(c.why)) << told.toStdString();
+        EXPECT_EQ(app->GetProjectPath(), project);
+    }
+}
+
+// A ladder opened and not touched; F7: the compile runs on the files as they are, the ladder is not
+// laid out anew nor marked modified, and no file of the project is written.
+TEST_F(DiskChanges, F7OnAnUnchangedLadderWritesNoFileAndLeavesItUnmodified)
+{
+    ASSERT_TRUE(NewProjectIn(0));
+    const tagFileProp main = Record(emFileLD, emPOUMain);
+    Write(main, {"LD X0", "OUT Y0", "END"});
+    CView* view = Open(main.nID);
+    ASSERT_TRUE(view);
+    ASSERT_FALSE(view->GetDocument()->IsModified());
+    const auto pous = Files(Folder() + QStringLiteral("/POUS")), data = Files(Folder() + QStringLiteral("/DATA"));
+    const QByteArray project = Bytes(app->GetProjectPath());
+    QFile::remove(Release("PLCAPP.UCD"));
+    ASSERT_TRUE(PressF7());
+    EXPECT_TRUE(QFile::exists(Release("PLCAPP.UCD"))) << PageTexts();
+    EXPECT_FALSE(view->GetDocument()->IsModified()) << "F7 marked the ladder modified";
+    EXPECT_TRUE(Files(Folder() + QStringLiteral("/POUS")) == pous) << "a program was rewritten";
+    EXPECT_TRUE(Files(Folder() + QStringLiteral("/DATA")) == data) << "a table or the cross reference was rewritten";
+    EXPECT_EQ(Bytes(app->GetProjectPath()), project);
 // MAIN open and saved; its file deleted outside the program. Ctrl+S writes it anew; its tab's
 // close box, File → 关闭工程 and File → 退出 each ask to save it (the window holds the only copy),
 // and Yes writes it anew from the window; Cancel at the close box keeps the window.
@@ -451,29 +638,7 @@ TEST_F(FullDiskTree, NewProjectIntoAFolderItCannotWriteSaysWhyAndKeepsTheOpenPro
     ASSERT_TRUE(Open(Record(emFileLD, emPOUMain).nID));
     const QString target = disk.Path() + QStringLiteral("/New");
     bool accepted = false;
-    prompts.property = [&](CProjPropertyModel& m) {
-        m.Init();
-        CProjPropertyDlg dlg(m, frame);
-        dlg.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&dlg));
-        auto* nameBox = dlg.findChild<QLineEdit*>(QStringLiteral("1052"));
-        auto* folderBox = dlg.findChild<QLineEdit*>(QStringLiteral("1056"));
-        if (!nameBox || !folderBox) {
-            ADD_FAILURE() << "no name or folder box";
-            return false;
-        }
-        nameBox->setFocus();
-        nameBox->selectAll();
-        QTest::keyClicks(nameBox, QStringLiteral("New"));
-        folderBox->setFocus();
-        folderBox->selectAll();
-        QTest::keyClicks(folderBox, target);
-        QTest::mouseClick(dlg.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
-        accepted = dlg.result() == QDialog::Accepted;
-        if (dlg.isVisible())
-            QTest::mouseClick(dlg.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel), Qt::LeftButton);
-        return accepted;
-    };
+    prompts.property = TypedProjectDialog(QStringLiteral("New"), target, accepted);
     (*prompt)->Clear();
     disk.Fill(0);
     ASSERT_TRUE(frametest::ClickMenuCommand(frame->menuBar(), ID_PROJECT_NEW));

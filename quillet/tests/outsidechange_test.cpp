@@ -2,7 +2,8 @@
 // file replaced on disk is named before F7 compiles it, and the user's choice decides what is
 // compiled and saved; a second instance of the program (a colleague's window, as a process) that
 // takes the target of New Project, Save As or Open while this window's question is open is
-// refused or named, and nothing of its project is written.
+// refused or named, and nothing of its project is written; a project file deleted or spoilt
+// outside leaves this window's project open, and Save Project writes it anew.
 #include "app/dialogs/projdialogs.h"
 #include "app/project/fileproblem.h"
 #include "app/project/projcenter.h"
@@ -24,6 +25,7 @@
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
+#include <cerrno>
 
 using namespace quillettest;
 
@@ -266,6 +268,76 @@ TEST_F(OutsideChange, OpenAnsweredAfterAnotherInstanceTookTheProjectNamesWhy)
     EXPECT_TRUE(view->GetDocument()->IsModified());
 }
 
+// Line open with MAIN in its window and saved; its project file deleted outside the program (a
+// colleague tidying the stick). File → 保存工程 writes it anew and the box names it; deleted once
+// more, File → 关闭工程 asks whether to save the project (Cancel: it stays open).
+TEST_F(OutsideChange, AProjectFileDeletedOnDiskIsWrittenBySaveProjectAndAskedAboutByClose)
+{
+    ASSERT_TRUE(NewProjectIn(1));
+    const QString project = app->GetProjectPath();
+    ASSERT_TRUE(Open(Record(emFileIL, emPOUMain).nID));
+    ASSERT_TRUE(QFile::remove(project));
+    (*prompt)->Clear();
+    ASSERT_TRUE(frametest::ClickMenuCommand(frame->menuBar(), ID_PROJECT_SAVE));
+    Settle();
+    EXPECT_EQ((*prompt)->Ids(), std::vector<UINT>{IDS_FILES_WRITTEN_AGAIN});
+    ASSERT_FALSE((*prompt)->Records().empty());
+    EXPECT_TRUE((*prompt)->Records().back().text.contains(QDir::toNativeSeparators(project))) << (*prompt)->Records().back().text.toStdString();
+    EXPECT_TRUE(CProjCenter::UnusableCause(project).isEmpty()) << CProjCenter::UnusableCause(project).toStdString();
+
+    ASSERT_TRUE(QFile::remove(project));
+    (*prompt)->Clear();
+    (*prompt)->Answer(IDCANCEL);  // "Save it?"
+    ASSERT_TRUE(frametest::ClickMenuCommand(frame->menuBar(), ID_PROJECT_CLOSE));
+    Settle();
+    EXPECT_EQ((*prompt)->Ids(), std::vector<UINT>{IDS_PROJECT_MODIFIED_SAVE});
+    EXPECT_EQ(app->GetProjectPath(), project);
+    EXPECT_TRUE(frame->GetActiveDocument()) << "MAIN's window closed";
+}
+
+// Line's project file replaced outside by another project's; File → 保存工程 asks about it, and
+// while the question waits the file is deleted, or cut short (a copy that stopped). Yes ("open
+// the project as the file now holds it"): the file is looked at again; this window keeps its
+// project and MAIN's window, and one box names the file and why.
+TEST_F(OutsideChange, OpeningTheProjectAsItsFileNowHoldsLooksAtTheFileWhenAnswered)
+{
+    const QByteArray other = Bytes(MadeAndClosed(QStringLiteral("Other")));
+    ASSERT_TRUE(NewProjectIn(1));
+    const QString project = app->GetProjectPath();
+    ASSERT_TRUE(Open(Record(emFileIL, emPOUMain).nID));
+    const QString asked = g_FormatString(IDS_PROJECT_CHANGED_ON_DISK, {QDir::toNativeSeparators(project)});
+    const struct {
+        const char* what;
+        std::function<void()> meanwhile;
+        QString why;
+    } cases[] = {
+        {"deleted", [&] { QFile::remove(project); }, g_FileErrorText(ENOENT)},
+        {"cut short", [&] { projtest::WriteAll(project, other.left(100)); }, g_LoadString(IDS_PROJ_ERR_CUT_SHORT)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(project);
+        projtest::WriteAll(project, other);
+        QStringList seen;
+        {
+            CShownPrompts shown;
+            seen = WhileShown([&] { frametest::ClickMenuCommand(frame->menuBar(), ID_PROJECT_SAVE); },
+                              [&](QWidget& w, int) {
+                                  if (auto* box = qobject_cast<QMessageBox*>(&w); box && box->text() == asked) {
+                                      c.meanwhile();
+                                      EXPECT_TRUE(Click(*box, QMessageBox::Yes));
+                                  }
+                              });
+            Settle();
+        }
+        ASSERT_EQ(seen.size(), 2) << seen.join(u'\n').toStdString();
+        EXPECT_EQ(seen[0], asked);
+        EXPECT_EQ(seen[1], g_FormatString(IDS_PROJECT_KEPT_FILE_UNUSABLE, {QDir::toNativeSeparators(project), c.why}));
+        ASSERT_TRUE(app->IsProjectOpen());
+        EXPECT_EQ(app->GetProjectPath(), project);
+        EXPECT_TRUE(frame->GetActiveDocument()) << "MAIN's window closed";
+    }
+}
 // MAIN (X6 → Y6) open with a line typed; its file changed outside the program. F7 asks; Yes
 // (read the file into the window) meets a file that cannot be read: damaged bytes, or the file
 // deleted while the question waited. One box names MAIN, the file and the cause; the window stays

@@ -5,7 +5,9 @@
 #include "app/dialogs/filepropdlg.h"
 #include "app/panes/projecttreeview.h"
 #include "app/panes/workspacebar.h"
+#include "app/project/projcenter.h"
 #include "app/projecttree/projecttree.h"
+#include "app/tests/projtestutil.h"
 #include "editors/ld/lddoc.h"
 #include "editors/ld/ldnotes.h"
 #include "editors/ld/ldview.h"
@@ -27,6 +29,7 @@
 #include <QTest>
 #include <QThread>
 #include <QTreeWidget>
+#include <functional>
 
 namespace {
 
@@ -297,6 +300,40 @@ TEST_F(Renaming, RenameTheFileSystemRefusesChangesNothing)
     EXPECT_TRUE(doc->IsModified()) << "the edit is still there to save";
     EXPECT_TRUE(doc->DoFileSave());
     EXPECT_TRUE(QFile::exists(routine.strPath));
+}
+
+// SBR_1 → 属性 → a new name, refused by the disk: a file not of the project stands at the new
+// name, or SBR_1's own file was deleted outside. The box names the program, the new name and the
+// true cause with its file; the stray file keeps its bytes and SBR_1 its name.
+TEST_F(Renaming, RenameRefusalsNameTheProgramTheNewNameAndTheTrueCause)
+{
+    ASSERT_TRUE(NewProjectIn(0));
+    const tagFileProp routine = Record(emFileLD, emPOUSubroutine);
+    tagFileProp cut = routine;
+    cut.strName = QStringLiteral("CUT");
+    cut.strPath = app->GetProjCenter()->BuildFilePath(cut);
+    projtest::WriteAll(cut.strPath, "a colleague's ladder");
+    const struct {
+        const char* what;
+        QString name;
+        std::function<void()> before;
+        QString why;
+    } cases[] = {
+        {"a stray file at the new name", QStringLiteral("CUT"), [] {},
+         g_FormatString(IDS_RENAME_TARGET_TAKEN, {QDir::toNativeSeparators(cut.strPath)})},
+        {"its own file deleted", QStringLiteral("KNIFE"), [&] { QFile::remove(routine.strPath); },
+         g_FormatString(IDS_RENAME_SOURCE_GONE, {QDir::toNativeSeparators(routine.strPath)})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.before();
+        (*prompt)->Clear();
+        RenameByProperties(routine.nID, c.name);
+        ASSERT_FALSE((*prompt)->Records().empty());
+        EXPECT_EQ((*prompt)->Records().back().text, g_FormatString(IDS_RENAME_FAILED, {routine.strName, c.name, c.why}));
+        EXPECT_EQ(RecordOf(routine.nID).strName, routine.strName);
+        EXPECT_EQ(projtest::ReadAll(cut.strPath), QByteArray("a colleague's ladder"));
+    }
 }
 
 // A name of 3000 characters pasted into the shown label editor of a monitor table and ended with
