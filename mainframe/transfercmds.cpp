@@ -61,6 +61,8 @@ void ReportCheck(long result, const QString& text)
 bool PromptPassword(const tagPasswordKind& kind, QWidget* parent, bool* told)
 {
     const QString operation = g_LoadString(kind.operation);
+    if (told)
+        *told = false;  // a cancelled prompt was told nothing
     CPassWordDlg dlg(operation, parent);
     if (g_RunModal(dlg) != QDialog::Accepted)
         return false;
@@ -221,8 +223,14 @@ void CMainFrame::OnDownload()
             recompile = false;
         } else if (release.state == compilerecord::EState::Changed) {
             const QString list = release.names.join(g_GetStringLanguage() == 1033 ? QStringLiteral(", ") : QStringLiteral("、"));
-            recompile = AfxMessageBox(g_FormatString(64922, {list}) + QStringLiteral("\n\n") + g_LoadString(62736),
-                                      MB_YESNO | MB_ICONQUESTION, 62736) == IDYES;
+            // Cancel, Escape or the close box end the command: F8 pressed by mistake backs out here.
+            const int answer = AfxMessageBox(g_FormatString(64922, {list}) + QStringLiteral("\n\n") + g_LoadString(62736),
+                                             MB_YESNOCANCEL | MB_ICONQUESTION, 62736);
+            if (answer != IDYES && answer != IDNO) {
+                EndDownloadUnchanged();
+                return;
+            }
+            recompile = answer == IDYES;
         } else if (release.state != compilerecord::EState::NoFiles) {
             note = ForeignReleaseText(release, projectModel) + u' ' + g_LoadString(IDS_RELEASE_COMPILED_FIRST);
         }

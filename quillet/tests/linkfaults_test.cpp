@@ -14,6 +14,7 @@
 #include "mainframe/plcops.h"
 #include "mainframe/progressdlg.h"
 #include "mainframe/tests/showndialog.h"
+#include "mainframe/uploaddlg.h"
 #include "platform/testing/testutil.h"
 #include "quillet/tests/shownmodals.h"
 #include "quillet/tests/windowfixture.h"
@@ -134,6 +135,28 @@ TEST_F(LinkFaults, ADamagedAnswerToADownloadNamesTheLinkAndWhatThePlcHolds)
         EXPECT_EQ(compared[0].startsWith(g_LoadString(IDS_COMPARE_SAME).section(QStringLiteral("%s"), 0, 0)), c.newProgram)
             << Said(compared);
     }
+}
+
+// PLC → 上载 into a new folder while nxsim damages the answer to a block of the upload: the box
+// names the link's fault, not a refusal of the PLC.
+TEST_F(LinkFaults, AnUploadWhoseAnswerWasDamagedNamesTheLink)
+{
+    ASSERT_NO_FATAL_FAILURE(RunningProgram());
+    UploadInto(QStringLiteral("Damaged"));
+    ASSERT_TRUE(sim.CommandAndWait("fault corrupt-cmd " + QByteArray::number(tavrin::kCmdUploadBlock)));
+    CShownPrompts shown;
+    CErrorCenter::Instance()->ClearAllMessage();
+    const QStringList seen = Give(ID_PLC_UPLOAD, Qt::Key(0), [&](QWidget& w, int) {
+        if (auto* dlg = qobject_cast<CUpLoadDlg*>(&w))
+            EXPECT_TRUE(frametest::ClickButton(*dlg, g_DialogText(QStringLiteral("上载"))));
+        else if (qobject_cast<CProgressDlg*>(&w))
+            w.setProperty("keep", true);
+    });
+    const QString upload = g_LoadString(63155);
+    const QStringList boxes = seen.filter(g_LoadString(63122));
+    ASSERT_EQ(boxes.size(), 1) << Said(seen);
+    EXPECT_TRUE(boxes[0].contains(Damaged(upload))) << Said(seen);
+    EXPECT_FALSE(boxes[0].contains(g_FormatString(64928, {upload}))) << Said(seen);
 }
 
 // The controller is stopped; PLC → 运行 while nxsim damages the answer to the RUN: the box says the
@@ -273,8 +296,28 @@ TEST_F(LinkFaults, CompareAgainstAnEmptyControllerSaysItHoldsNoProgram)
     for (const QString& line : compared[0].split(u'\n')) {
         if (line.startsWith(missingLead))
             namedMissing = line.contains(program);
-        if (line.startsWith(differLead))
+        if (line.startsWith(differLead)) {
             EXPECT_FALSE(line.contains(program)) << Said(compared);
+        }
     }
     EXPECT_TRUE(namedMissing) << Said(compared);
+}
+
+// A program changed and saved after the last compile; F8 asks whether to recompile first. Escape
+// there ends the command: no download dialog comes, and the running controller runs on.
+TEST_F(LinkFaults, EscapeAtTheRecompileQuestionEndsTheDownload)
+{
+    ASSERT_NO_FATAL_FAILURE(RunningProgram());
+    ASSERT_NO_FATAL_FAILURE(Compile());
+    Write(main, {"LD SM0", "MOV K70 D1", "END"});
+    const QString question = g_LoadString(62736).section(u'\n', 0, 0);
+    CShownPrompts shown;
+    const QStringList seen = Give(ID_PLC_DOWNLOAD, Qt::Key_F8, [&](QWidget& w, int) {
+        if (auto* box = qobject_cast<QMessageBox*>(&w); box && box->text().contains(question))
+            QTest::keyClick(box, Qt::Key_Escape);
+    });
+    ASSERT_FALSE(seen.isEmpty());
+    EXPECT_TRUE(seen.constLast().contains(question)) << Said(seen);
+    EXPECT_FALSE(seen.contains(QStringLiteral("CDownLoadDlg"))) << Said(seen);
+    EXPECT_EQ(PlcState(), emGCMStateRun);
 }
