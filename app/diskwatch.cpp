@@ -1,5 +1,6 @@
 #include "app/diskwatch.h"
 #include "app/mdidocbase.h"
+#include "app/project/fileproblem.h"
 #include "app/project/filerecord.h"
 #include "app/project/projcenter.h"
 #include "app/strovikapp.h"
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QPointer>
 #include <QTimer>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -30,6 +32,47 @@ bool IsWatchedType(int type)
     default: return false;
     }
 }
+
+// The refusals a reading command says in boxes of their own (the file, the cause), kept to be said
+// in the one box of the command that asked; questions go on to the user.
+class CCaughtRefusals {
+public:
+    CCaughtRefusals()
+    {
+        auto catcher = std::make_unique<Catcher>(g_PromptService(), m_texts);
+        m_previous = g_SetPromptService(std::move(catcher));
+    }
+    ~CCaughtRefusals() { g_SetPromptService(std::move(m_previous)); }
+    CCaughtRefusals(const CCaughtRefusals&) = delete;
+    CCaughtRefusals& operator=(const CCaughtRefusals&) = delete;
+    QString Text() const { return m_texts.join(u'\n'); }
+
+private:
+    class Catcher : public IPromptService {
+    public:
+        Catcher(IPromptService& next, QStringList& texts) : m_next(next), m_texts(texts) {}
+        int MessageBox(const QString& text, const QString& caption, UINT flags, UINT stringId) override
+        {
+            if ((flags & MB_TYPEMASK) != MB_OK)
+                return m_next.MessageBox(text, caption, flags, stringId);
+            m_texts << text;
+            return IDOK;
+        }
+        QString FileDialog(const CFileDialogRequest& request) override { return m_next.FileDialog(request); }
+        QString FolderDialog(const QString& title, const QString& initialPath) override { return m_next.FolderDialog(title, initialPath); }
+        void Notice(const QString& text, const QString& caption, UINT flags, UINT stringId) override
+        {
+            m_next.Notice(text, caption, flags, stringId);
+        }
+        void WithdrawNotice(UINT stringId) override { m_next.WithdrawNotice(stringId); }
+
+    private:
+        IPromptService& m_next;
+        QStringList& m_texts;
+    };
+    QStringList m_texts;
+    std::unique_ptr<IPromptService> m_previous;
+};
 
 QString NameOf(CDocument* doc)
 {
@@ -90,6 +133,7 @@ bool CDiskWatch::Check(bool beforeWrite)
         bool& b;
         ~Reset() { b = false; }
     } reset{m_checking};
+    m_decidedLater = false;
     if (!CheckProjectFile(beforeWrite))
         return false;
     std::vector<QPointer<CDocument>> docs;
@@ -123,23 +167,16 @@ bool CDiskWatch::Check(bool beforeWrite)
         }
         if (!beforeWrite && told)
             continue;
-        // A window without unsaved text offers the file's version first; one with unsaved text
-        // offers to keep it.
-        const bool unsaved = doc->IsModified() || (d && d->HasTypedEdit());
-        const int answer = AfxMessageBox(g_FormatString(IDS_DOCUMENT_CHANGED_ON_DISK, {NameOf(doc), QDir::toNativeSeparators(seen.path)}),
-                                         MB_YESNOCANCEL | MB_ICONEXCLAMATION | (unsaved ? MB_DEFBUTTON2 : MB_DEFBUTTON1),
-                                         IDS_DOCUMENT_CHANGED_ON_DISK);
+        const int answer = Ask(doc, seen);
         if (!doc)
             continue;
         if (answer == IDYES) {
-            Reload(doc);
+            // A file that could not be read anew ends a command about to write: the user's
+            // answer was not carried out.
+            if (!Reload(doc) && beforeWrite)
+                return false;
         } else if (answer == IDNO) {
-            // The window's text stands: the next save writes it over the file.
-            seen.file = now;
-            seen.declined.reset();
-            doc->SetModifiedFlag(TRUE);
-            if (d)
-                d->UpdateFrameTitle();
+            Keep(doc, seen, now);
         } else {
             seen.declined = now.stamp;
             if (beforeWrite)
@@ -150,6 +187,91 @@ bool CDiskWatch::Check(bool beforeWrite)
         AfxMessageBox(g_FormatString(IDS_DOCUMENTS_GONE_FROM_DISK, {gone.join(u'\n')}), MB_OK | MB_ICONEXCLAMATION,
                       IDS_DOCUMENTS_GONE_FROM_DISK);
     return true;
+}
+
+int CDiskWatch::Ask(CDocument* doc, const tagSeen& seen)
+{
+    // A window without unsaved text offers the file's version first; one with unsaved text
+    // offers to keep it.
+    auto* d = qobject_cast<CMDIDocBase*>(doc);
+    const bool unsaved = doc->IsModified() || (d && d->HasTypedEdit());
+    const int answer = AfxMessageBox(g_FormatString(IDS_DOCUMENT_CHANGED_ON_DISK, {NameOf(doc), QDir::toNativeSeparators(seen.path)}),
+                                     MB_YESNOCANCEL | MB_ICONEXCLAMATION | (unsaved ? MB_DEFBUTTON2 : MB_DEFBUTTON1),
+                                     IDS_DOCUMENT_CHANGED_ON_DISK);
+    m_decidedLater = answer != IDYES && answer != IDNO;
+    return answer;
+}
+
+void CDiskWatch::Keep(CDocument* doc, tagSeen& seen, const tagSeenFile& now)
+{
+    seen.file = now;
+    seen.declined.reset();
+    doc->SetModifiedFlag(TRUE);
+    if (auto* d = qobject_cast<CMDIDocBase*>(doc))
+        d->UpdateFrameTitle();
+}
+
+CDiskWatch::EWrite CDiskWatch::BeforeWrite(CDocument* doc)
+{
+    auto it = doc && !m_checking ? m_seen.find(doc) : m_seen.end();
+    if (it == m_seen.end())
+        return emWrite;
+    tagSeen& seen = it->second;
+    tagSeenFile now;
+    // A file the program moves itself (a Save As) or one gone (written anew) asks nothing.
+    if (doc->GetPathName() != seen.path || !seen.file.ChangedAt(seen.path, CCrypter::nMaxFileBytes, &now) || now.Gone())
+        return emWrite;
+    m_checking = true;
+    QPointer<CDocument> guard(doc);
+    const int answer = Ask(doc, seen);
+    m_checking = false;
+    if (!guard)
+        return emLater;
+    it = m_seen.find(doc);
+    if (it == m_seen.end())
+        return emLater;
+    if (answer == IDNO) {
+        Keep(doc, it->second, now);
+        return emWrite;
+    }
+    if (answer != IDYES) {
+        it->second.declined = now.stamp;
+        return emLater;
+    }
+    // The file's version stands: what the window shows is dropped, and it reads the file once
+    // the command that writes has ended (a window that closes meanwhile reads nothing).
+    it->second.file = now;
+    it->second.declined.reset();
+    doc->SetModifiedFlag(FALSE);
+    QTimer::singleShot(0, this, [this, guard] {
+        if (guard && m_seen.count(guard.data()))
+            Reload(guard.data());
+    });
+    return emDiskStands;
+}
+
+bool CDiskWatch::BeforeProjectFileWrite()
+{
+    if (m_checking || !m_app.IsProjectOpen())
+        return true;
+    m_checking = true;
+    const bool ok = CheckProjectFile(true);
+    m_checking = false;
+    return ok;
+}
+
+QStringList CDiskWatch::ChangedOnDisk()
+{
+    QStringList changed;
+    if (!m_app.IsProjectOpen())
+        return changed;
+    tagSeenFile now;
+    if (CProjCenter* pc = m_app.GetProjCenter(); pc && pc->IsFileChangedOnDisk(&now))
+        changed << QDir::toNativeSeparators(pc->GetProjectPath());
+    for (auto& [doc, seen] : m_seen)
+        if (doc->GetPathName() == seen.path && seen.file.ChangedAt(seen.path, CCrypter::nMaxFileBytes, &now))
+            changed << QStringLiteral("%1 (%2)").arg(NameOf(doc), QDir::toNativeSeparators(seen.path));
+    return changed;
 }
 
 bool CDiskWatch::CheckProjectFile(bool beforeWrite)
@@ -164,6 +286,7 @@ bool CDiskWatch::CheckProjectFile(bool beforeWrite)
     const QString path = pc->GetProjectPath();
     const int answer = AfxMessageBox(g_FormatString(IDS_PROJECT_CHANGED_ON_DISK, {QDir::toNativeSeparators(path)}),
                                      MB_YESNOCANCEL | MB_ICONEXCLAMATION | MB_DEFBUTTON2, IDS_PROJECT_CHANGED_ON_DISK);
+    m_decidedLater = answer != IDYES && answer != IDNO;
     if (answer == IDNO) {
         // This window's project stands: the next save writes it over the file.
         pc->AcceptFileOnDisk(now);
@@ -193,12 +316,35 @@ bool CDiskWatch::Reload(CDocument* doc)
     std::vector<int> parts;
     for (const auto& [key, part] : d->OpenParts())
         parts.push_back(key);
+    // The file is read into a window of its own before this one goes: a file that cannot be
+    // read (deleted meanwhile, damaged, not readable) leaves this window and what it shows as
+    // they are, and one box says which file and why.
+    CMDIDocBase* again = nullptr;
+    QString refusal;
+    {
+        CCaughtRefusals caught;
+        d->SetFileID(-1);
+        again = qobject_cast<CMDIDocBase*>(m_app.OpenProjectFile(id));
+        d->SetFileID(id);
+        refusal = caught.Text();
+    }
+    if (!again) {
+        // What the window shows is now the only readable version: the next save writes it.
+        if (auto it = m_seen.find(doc); it != m_seen.end()) {
+            it->second.file = tagSeenFile::Of(it->second.path, CCrypter::nMaxFileBytes);
+            it->second.declined.reset();
+        }
+        doc->SetModifiedFlag(TRUE);
+        d->UpdateFrameTitle();
+        if (refusal.isEmpty())
+            refusal = g_FormatString(IDS_OPEN_DOCUMENT_FAILED, {QDir::toNativeSeparators(doc->GetPathName()), g_FileErrorText(g_FileReadError(doc->GetPathName(), CCrypter::nMaxFileBytes))});
+        AfxMessageBox(g_FormatString(IDS_RELOAD_REFUSED, {NameOf(doc), refusal}), MB_OK | MB_ICONEXCLAMATION, IDS_RELOAD_REFUSED);
+        return false;
+    }
     doc->SetModifiedFlag(FALSE);
     doc->OnCloseDocument();
-    auto* again = qobject_cast<CMDIDocBase*>(m_app.OpenProjectFile(id));
-    if (!again)
-        return false;
     for (int key : parts)
         again->OpenPart(key);
+    emit m_app.activateDocument(again);
     return true;
 }

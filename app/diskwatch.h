@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <map>
 #include <optional>
 
@@ -29,6 +30,22 @@ public:
     // beforeWrite: asked by a save (a compile, a download); a file gone is then left to the save
     // itself, which writes it and says so.
     bool Check(bool beforeWrite);
+    // What a command that is about to write the document's file (a save, the close box's save,
+    // Save All) does. The file changed outside the program since the window read it asks the same
+    // question: emWrite when the window's text stands (or nothing changed), emDiskStands when the
+    // file's version does (nothing is written; the window reads it once the command has ended,
+    // unless it closes), emLater when the user decides later (nothing is written).
+    enum EWrite { emWrite, emDiskStands, emLater };
+    EWrite BeforeWrite(CDocument* doc);
+    // The project file before a command writes it (a tree command): false when the user chose to
+    // decide later or to open the project as the file holds it; nothing is then written.
+    bool BeforeProjectFileWrite();
+    // The files of open windows (and the project file) changed, deleted or moved outside the
+    // program since this window last read or wrote them, each with its path: what a download
+    // sends was compiled from the windows, and these no longer hold it.
+    QStringList ChangedOnDisk();
+    // Whether the last question ended with "decide later": what was not done says so.
+    bool DecidedLater() const { return m_decidedLater; }
 
     struct tagSeen {
         QString path;
@@ -38,6 +55,10 @@ public:
 
 private:
     void OnActivated();
+    // The question about a document's file changed outside the program; the answer.
+    int Ask(CDocument* doc, const tagSeen& seen);
+    // The window's text stands: the next save writes it over the file as it now is.
+    void Keep(CDocument* doc, tagSeen& seen, const tagSeenFile& now);
     bool Reload(CDocument* doc);
     bool CheckProjectFile(bool beforeWrite);
 
@@ -45,4 +66,5 @@ private:
     std::map<CDocument*, tagSeen> m_seen;
     std::optional<tagFileStamp> m_projectDeclined;
     bool m_checking = false;
+    bool m_decidedLater = false;
 };

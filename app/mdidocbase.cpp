@@ -21,6 +21,8 @@
 #include <algorithm>
 #include <QFile>
 #include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <cerrno>
 
@@ -85,7 +87,8 @@ BOOL CMDIDocBase::CanSave()
 {
     // A value typed into one of the document's fields and not yet committed counts as a change.
     CMainFrameServices* f = Frame();
-    return (!f || !f->IsCommBusy()) && (IsModified() || HasTypedEdit());
+    // A file deleted outside the program is written anew by the save.
+    return (!f || !f->IsCommBusy()) && (IsModified() || HasTypedEdit() || IsFileGone());
 }
 
 bool CMDIDocBase::HasTypedEdit() const
@@ -189,6 +192,18 @@ BOOL CMDIDocBase::DoFileSave()
         batch.Fail(path, EACCES, true);
         return g_FinishSave(batch, false, path);
     }
+    // A file changed outside the program since the window read it is written over only once the
+    // user chose the window's text, whichever command writes it (the close box's save, Save All).
+    CServiceRegistry* services = g_AppServices();
+    switch (CDiskWatch* watch = services ? services->Get<CDiskWatch>() : nullptr; watch ? watch->BeforeWrite(this) : CDiskWatch::emWrite) {
+    case CDiskWatch::emLater:
+        batch.Fail(path, kFileErrNotWritten, true);
+        return g_FinishSave(batch, false, path);
+    case CDiskWatch::emDiskStands:
+        UpdateFrameTitle();
+        return g_FinishSave(batch, true, path);
+    case CDiskWatch::emWrite: break;
+    }
     // Files that never reach their places leave the document modified, whatever it marked.
     CFileBatch::IfDropped([doc = QPointer<CMDIDocBase>(this)] {
         if (doc) {
@@ -247,7 +262,14 @@ bool CMDIDocBase::CommitViewEdits()
     }
     if (refused.isEmpty())
         return true;
-    // A text typed and refused would be lost with the window: it stays, and the box says why.
+    // A text typed and refused would be lost with the window: it stays, and the box says why,
+    // with the window that holds it in front (a chart's step ladder may have been behind it).
+    for (QWidget* w = GetViews().empty() ? nullptr : GetViews().front(); w; w = w->parentWidget())
+        if (auto* window = qobject_cast<QMdiSubWindow*>(w)) {
+            if (window->mdiArea())
+                window->mdiArea()->setActiveSubWindow(window);
+            break;
+        }
     AfxMessageBox(refused.join(QStringLiteral("\n\n")), MB_OK | MB_ICONWARNING);
     return false;
 }
@@ -266,7 +288,9 @@ int CMDIDocBase::AskToSave()
     // A typed text the window refuses ends the question there: the box has said why.
     if (!CommitViewEdits())
         return IDCANCEL;
-    if (!IsModified())
+    // A window whose file was deleted outside the program may hold the only copy: it is asked
+    // about as a changed one, and Yes writes it anew.
+    if (!IsModified() && !IsFileGone())
         return 0;
     const int answer =
         AfxMessageBox(g_FormatString(AFX_IDP_ASK_TO_SAVE, {SaveQuestionName()}), MB_YESNOCANCEL | MB_ICONEXCLAMATION, AFX_IDP_ASK_TO_SAVE);

@@ -2,6 +2,7 @@
 // of project files and programs in their documents, and the monitor-table menu.
 #include "app/projectfileservices.h"
 #include "app/appservices.h"
+#include "app/diskwatch.h"
 #include "app/framesvc.h"
 #include "app/mdidocbase.h"
 #include "app/project/fileproblem.h"
@@ -117,6 +118,9 @@ int CProjectFileServices::AddProjectFile(int kind, int fileType, BOOL open)
 {
     if (!m_pProjCenter)
         return -1;
+    // A project file changed outside the program is chosen about before anything is made.
+    if (CDiskWatch* watch = m_app.Services().Get<CDiskWatch>(); watch && !m_pProjCenter->GetProjectPath().isEmpty() && !watch->BeforeProjectFileWrite())
+        return -1;
     if (kind == emPOUSubroutine || kind == emPOUInterrupt)
         fileType = m_pProjCenter->GetDefaultEditor() == 1 ? emFileIL : emFileLD;
     const BOOL wasModified = m_pProjCenter->IsOwnModified();
@@ -180,8 +184,9 @@ QList<CDocument*> CProjectFileServices::GetOpenDocuments() const
 
 bool CProjectFileServices::AnyDocumentModified() const
 {
+    // A window whose file was deleted outside the program holds what is on no disk.
     for (CDocument* d : GetOpenDocuments())
-        if (d->IsModified())
+        if (auto* doc = qobject_cast<CMDIDocBase*>(d); d->IsModified() || (doc && doc->IsFileGone()))
             return true;
     return false;
 }

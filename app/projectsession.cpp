@@ -129,7 +129,9 @@ BOOL CProjectSession::NewProject(int mode, const QString& modelName, int default
 
 bool CProjectSession::AskNewProject(CProjPropertyModel& dlg)
 {
-    if (dlg.m_nMode == 1 || !m_app.RunProjProperty(dlg))
+    // A value still being typed is entered (or refused) before the dialog asks for anything: a
+    // refusal after it would drop what the user typed into the dialog.
+    if (dlg.m_nMode == 1 || !CommitTypedValues() || !m_app.RunProjProperty(dlg))
         return false;
     return !m_app.IsProjectOpen() || QuerySaveProject();
 }
@@ -298,6 +300,9 @@ bool CProjectSession::IsNewProjectPending() const { return m_pPending != nullptr
 
 CDocument* CProjectSession::OnOpenProject()
 {
+    // As for a new project: the value being typed is entered before the file is chosen.
+    if (!CommitTypedValues())
+        return nullptr;
     const QString path = g_PromptOpenFile(QString(), g_LoadString(IDS_PROJECT_FILE_FILTER));
     if (path.isEmpty())
         return nullptr;
@@ -516,6 +521,17 @@ BOOL CProjectSession::SaveProjectFile()
 {
     if (!m_app.IsProjectOpen())
         return FALSE;
+    // A project file changed outside the program is written over only once the user chose this
+    // window's project (a tree command then changes nothing, as when the write fails).
+    if (CDiskWatch* watch = m_app.Services().Get<CDiskWatch>(); watch && !watch->BeforeProjectFileWrite())
+        return FALSE;
+    return WriteProjectFile();
+}
+
+BOOL CProjectSession::WriteProjectFile()
+{
+    if (!m_app.IsProjectOpen())
+        return FALSE;
     // A project file that cannot be written is told (which file, why) once, by the outermost save.
     CFileBatch batch;
     if (!g_FinishSave(batch, m_pProjCenter->SaveProject() != FALSE, m_pProjCenter->GetProjectPath(), true))
@@ -532,6 +548,13 @@ BOOL CProjectSession::SaveProject(BOOL saveAs)
     // As writes what every window shows).
     if (CDiskWatch* watch = m_app.Services().Get<CDiskWatch>(); !saveAs && watch && !watch->Check(true))
         return FALSE;
+    // A project whose folder has gone (moved, renamed, its medium removed) is not written piece
+    // by piece into folders made anew where it was: the box names the folder, not a file in it.
+    if (const QString folder = FolderOf(m_pProjCenter->GetProjectPath()); !saveAs && !QFileInfo(folder).isDir()) {
+        AfxMessageBox(g_FormatString(IDS_PROJECT_FOLDER_GONE, {QDir::toNativeSeparators(folder)}), MB_OK | MB_ICONEXCLAMATION,
+                      IDS_PROJECT_FOLDER_GONE);
+        return FALSE;
+    }
     CWaitCursor wait;
     // A system block that the next open would refuse is not saved, and nothing else is: every
     // file of the project stays as it was, the project stays open and modified.
@@ -685,7 +708,7 @@ BOOL CProjectSession::SaveProject(BOOL saveAs)
         return failed(QString());
     if (!SaveConfiguration())
         return failed(m_app.GetFilePathByType(emFileSysBlock));
-    if (!SaveProjectFile())
+    if (!WriteProjectFile())
         return failed(m_pProjCenter->GetProjectPath());
     // What was not copied and not written anew either is missing from the new project.
     QStringList notCopied;
@@ -786,6 +809,8 @@ BOOL CProjectSession::CopyFolderFiles(const QString& sourceFolder, const QString
 
 BOOL CProjectSession::ImportProject()
 {
+    if (!CommitTypedValues())
+        return FALSE;
     const QString source = g_PromptOpenFile(QString(), g_LoadString(IDS_IMPORT_PROJECT_FILTER));
     if (source.isEmpty())
         return FALSE;

@@ -47,6 +47,8 @@ public:
     BOOL QuerySaveProject();
     BOOL SaveCurrentProject();
     BOOL SaveProjectFile();
+    // The project file written, without the look at the disk that the project's save made first.
+    BOOL WriteProjectFile();
     BOOL SaveProject(BOOL saveAs);
     // Writes the system block and the cross reference's configuration entries; a failure is told.
     BOOL SaveConfiguration();

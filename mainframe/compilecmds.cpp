@@ -1,6 +1,7 @@
 // Compiling and converting through the compiler library, and the pending task that a compile's
 // completion continues with.
 #include "app/childframe.h"
+#include "app/diskwatch.h"
 #include "app/mdidocbase.h"
 #include "app/project/modelbinding.h"
 #include "app/project/projcenter.h"
@@ -96,7 +97,10 @@ void CMainFrame::SayNoCompileRan()
     PrepareCompilePage();
     WriteCompileHeader();
     auto* rec = new tagErrorMessage;
-    rec->strText = g_DialogText(QStringLiteral("未编译：工程没有保存"));
+    // "Decide later" at a file changed outside the program is no failure of the save.
+    const CDiskWatch* watch = g_GetService<CDiskWatch>();
+    rec->strText = watch && watch->DecidedLater() ? g_DialogText(QStringLiteral("未编译：程序之外更改的文件尚未决定采用哪个版本"))
+                                                  : g_DialogText(QStringLiteral("未编译：工程没有保存"));
     rec->nType = 2;
     rec->nPage = emPageCompile;
     Messages()->AddMessage(rec);

@@ -46,7 +46,8 @@ void g_ApplyFrameRule(EFrameRule rule, const tagFrameState& s, CCmdUI& ui)
         ui.SetCheck(s.monitoring ? 1 : 0);
         break;
     case EFrameRule::OnlineModify:
-        ui.Enable(s.pendingTask == 0 && s.activeChild && IsProgram(s.activeDocType));
+        // Entered from a program; left from any window, as the data block's notice tells.
+        ui.Enable(s.pendingTask == 0 && (s.onlineModify || (s.activeChild && IsProgram(s.activeDocType))));
         ui.SetCheck(s.onlineModify ? 1 : 0);
         break;
     case EFrameRule::Compile:

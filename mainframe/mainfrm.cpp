@@ -53,6 +53,8 @@ struct PaneDef {
     int width;
 };
 
+// The first command of the ladder's own menu: the menu that holds it is the ladder's.
+constexpr UINT kLadderMenuMark = ID_LD_NO_CONTACT;
 }
 
 static void InitMenuResources() { Q_INIT_RESOURCE(mainframe_menus); }
@@ -419,6 +421,16 @@ void CMainFrame::UpdateMenuForActiveChild()
         else
             InstallMenu(IDR_MAINFRAME);
     }
+    // The ladder's own menu stands in the program menu; with no window in front it would offer
+    // drawing commands with nothing to draw in.
+    const bool document = GetActiveDocument() != nullptr;
+    for (QAction* a : menuBar()->actions())
+        if (QMenu* m = a->menu())
+            for (QAction* item : m->actions())
+                if (CCommandActions::CommandId(item) == kLadderMenuMark) {
+                    a->setVisible(document);
+                    break;
+                }
 }
 
 void CMainFrame::RedrawAll()

@@ -49,6 +49,7 @@ class CTransferPlan;
 class CDebugNewDlg;
 struct tagGCMInfo;
 struct tagTransferTraits;
+class CProjPropertyModel;
 
 class CMainFrame : public QMainWindow, public CMainFrameServices, public CFrameHost {
     Q_OBJECT
@@ -398,8 +399,9 @@ public:
     void OnUpload();
     // Deletes the files (not the folders) of the project's "\Temp" folder.
     void ClearTempFolder();
-    // A cancelled or failed transfer: the new project is closed and its files removed.
-    void AbandonUpload();
+    // An upload that ended before its project was made: what it made for it goes (the files
+    // received, a folder the project dialog made); nothing else changed.
+    void AbandonUpload(CProjPropertyModel& project, const QString& received);
     // A back-translation with errors: the same, keeping the messages on the compile page.
     void DropUploadedProject();
     // Set from the upload dialog when the transfer starts; read when the project is loaded.
@@ -466,6 +468,8 @@ protected:
     // F1 that no window inside took (no project open, a pane without a topic): the contents.
     void keyPressEvent(QKeyEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
+    // Tab and Shift+Tab leaving a docked pane give the keys to the document in front.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void CreateToolBars();

@@ -334,6 +334,36 @@ void CMainFrame::ReachPane(UINT id)
         target->setFocus(Qt::ShortcutFocusReason);
 }
 
+namespace {
+// The widget Tab (next) or Shift+Tab would give the keys to in the window of `from`.
+QWidget* NextTabStop(QWidget* from, bool next)
+{
+    for (QWidget* w = from;;) {
+        w = next ? w->nextInFocusChain() : w->previousInFocusChain();
+        if (!w || w == from)
+            return nullptr;
+        if ((w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() && w->isVisible() && w->isEnabled() && w->window() == from->window())
+            return w;
+    }
+}
+}  // namespace
+
+bool CMainFrame::focusNextPrevChild(bool next)
+{
+    // Left to the focus chain, the keys would go from a pane to whichever document window comes
+    // next in it, and that window would come to the front instead of the one the user had there.
+    QWidget* keys = focusWidget();
+    QDockWidget* pane = nullptr;
+    for (QWidget* w = keys; w && w != this && !pane; w = w->parentWidget())
+        pane = qobject_cast<QDockWidget*>(w);
+    if (pane && !pane->isFloating() && GetActiveChild()) {
+        QWidget* target = NextTabStop(keys, next);
+        if (!target || !pane->isAncestorOf(target))
+            return FocusActiveChild();
+    }
+    return QMainWindow::focusNextPrevChild(next);
+}
+
 void CMainFrame::ReportNotAvailable(UINT id)
 {
     g_ReportNotAvailable(g_LoadString(id).section(u'\n', -1));
@@ -394,8 +424,15 @@ void CMainFrame::RegisterCommands()
     OnCommand(ID_EDIT_FIND_IN_PROJECT, [this] { OnFindInProject(); });
     OnCommand(ID_EDIT_TOGGLE_INSERT, [this] { ToggleActiveInsertMode(); });
     OnCommand(ID_INDICATOR_OVR, [this] { ToggleActiveInsertMode(); });
-    OnCommand(ID_WINDOW_CLOSE_ALL, [this] { CloseAllDocuments(); });
-    OnCommand(ID_WINDOW_CLOSE_OTHERS, [this] { CloseDocuments(TRUE); });
+    // A value being typed anywhere (a tree name too) is entered or refused before the questions.
+    OnCommand(ID_WINDOW_CLOSE_ALL, [this] {
+        if (CommitActiveEdit())
+            CloseAllDocuments();
+    });
+    OnCommand(ID_WINDOW_CLOSE_OTHERS, [this] {
+        if (CommitActiveEdit())
+            CloseDocuments(TRUE);
+    });
     OnCommand(ID_FILE_SAVE_ALL, [this] { SaveAllModified(); });
     OnCommand(ID_WINDOW_OPEN_FOLDER, [this] { OnOpenContainingFolder(); });
     OnCommand(ID_MDI_CANCEL, [] {});  // the tab menu's Cancel: closing the menu is all it does

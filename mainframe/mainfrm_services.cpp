@@ -2,6 +2,7 @@
 // and project commands that act on the open documents as a group.
 #include "app/appservices.h"
 #include "app/childframe.h"
+#include "app/diskwatch.h"
 #include "app/panes/instructionbar.h"
 #include "app/panes/outputbar.h"
 #include "app/panes/workspacebar.h"
@@ -130,6 +131,10 @@ BOOL CMainFrame::SaveAllModified()
     // A value still in the field it was typed into is part of what is written.
     if (!CommitActiveEdit())
         return FALSE;
+    // A file changed outside the program is chosen about before anything is written, as a save of
+    // the project does; "decide later" writes nothing.
+    if (CDiskWatch* watch = g_GetService<CDiskWatch>(); watch && !watch->Check(true))
+        return FALSE;
     QList<CMDIDocBase*> gone;
     for (CMDIDocBase* d : OpenDocs()) {
         if (d->IsFileGone())
@@ -149,6 +154,8 @@ BOOL CMainFrame::SaveAllModified()
 BOOL CMainFrame::AskToSaveModified()
 {
     if (!CommitActiveEdit())
+        return FALSE;
+    if (CDiskWatch* watch = g_GetService<CDiskWatch>(); watch && !watch->Check(true))
         return FALSE;
     for (CMDIDocBase* d : OpenDocs())
         if (!d->SaveModified())
@@ -291,8 +298,20 @@ bool CMainFrame::SettleDocumentChanges(const QList<CDocument*>& documents)
         default: break;
         }
     }
+    // A file changed outside the program is chosen about for every window to be saved before any
+    // is written: Cancel there too leaves every window and every file as it was; where the file's
+    // version stands, the window's changes go with the window.
+    QList<QPointer<CDocument>> write;
+    CDiskWatch* watch = g_GetService<CDiskWatch>();
+    for (const QPointer<CDocument>& doc : save) {
+        switch (doc && watch ? watch->BeforeWrite(doc) : CDiskWatch::emWrite) {
+        case CDiskWatch::emLater: return false;
+        case CDiskWatch::emDiskStands: break;
+        case CDiskWatch::emWrite: write << doc; break;
+        }
+    }
     // A save that fails says why and ends here: the windows stay, the changes not saved with them.
-    for (const QPointer<CDocument>& doc : save)
+    for (const QPointer<CDocument>& doc : write)
         if (doc && !doc->DoFileSave())
             return false;
     for (const QPointer<CDocument>& doc : drop)
@@ -712,8 +731,12 @@ void CMainFrame::OnOpenContainingFolder()
     const QString path = c ? c->GetDocumentPath() : QString();
     if (path.isEmpty())
         return;
-    // The file manager opens the folder of the document (no shell command line).
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+    // The file manager opens the folder of the document (no shell command line); without one
+    // the user is told which folder it was, rather than nothing happening.
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
+        AfxMessageBox(g_DialogText(QStringLiteral("无法打开文件夹 %1：没有可打开它的文件管理器。")).arg(QDir::toNativeSeparators(folder)),
+                      MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CMainFrame::OnOptions()

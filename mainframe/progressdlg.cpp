@@ -288,6 +288,9 @@ void CProgressDlg::Finish()
             m_holds = emHoldsAll;
     } else if (down) {
         holds = SettleBrokenDownload(false);
+    } else if (!ok) {
+        // An upload changes nothing on the controller, and its files wait aside until all came.
+        holds = g_DialogText(QStringLiteral("打开的工程和磁盘上的工程都没有改变。"));
     }
     // A complete download is kept by the controller only once it solidified it.
     if (ok && down && m_plan.Solidify()) {

@@ -1,6 +1,7 @@
 // Download to the controller: the model and run-state checks, the controller password checks
 // the transfer dialogs share, the download dialog and transfer, and the run question that ends
 // a download.
+#include "app/diskwatch.h"
 #include "app/project/modelbinding.h"
 #include "app/project/projcenter.h"
 #include "app/dialogs/projdialogs.h"
@@ -63,17 +64,21 @@ bool PromptPassword(const tagPasswordKind& kind, QWidget* parent, bool* told)
     const QString operation = g_LoadString(kind.operation);
     if (told)
         *told = false;  // a cancelled prompt was told nothing
-    CPassWordDlg dlg(operation, parent);
-    if (g_RunModal(dlg) != QDialog::Accepted)
-        return false;
-    const QString entered = dlg.GetPassword();
-    const long r = CheckPassword(kind.command, entered);
-    if (told)
-        *told = r == 5 || r == tavrin::kResBusy || r == tavrin::kResDamaged;
-    if (r == 5) {
-        AfxMessageBox(g_FormatString(62758, {operation, operation}), MB_OK | MB_ICONWARNING, 62758);
-        return false;
+    QString entered;
+    long r = 5;
+    // A password the controller does not take is said and asked for again, as the box says;
+    // Cancel at the password ends the asking.
+    while (r == 5) {
+        CPassWordDlg dlg(operation, parent);
+        if (g_RunModal(dlg) != QDialog::Accepted)
+            return false;
+        entered = dlg.GetPassword();
+        r = CheckPassword(kind.command, entered);
+        if (r == 5)
+            AfxMessageBox(g_FormatString(62758, {operation, operation}), MB_OK | MB_ICONWARNING, 62758);
     }
+    if (told)
+        *told = r == tavrin::kResBusy || r == tavrin::kResDamaged;
     ReportCheck(r, g_LoadString(kind.check));
     // A lock-out or a damaged answer is told in a box: the user who typed the right password
     // must not read it as wrong, nor think nothing happened.
@@ -272,6 +277,20 @@ int CMainFrame::RunTransfer(const CTransferPlan& plan, bool* unchanged)
     return ok ? IDOK : IDCANCEL;
 }
 
+namespace {
+// Whether the files of the open windows are still as the compile took them; a file changed,
+// deleted or moved outside the program since is named in one box, and nothing is sent.
+bool DiskHoldsWhatWasCompiled()
+{
+    CDiskWatch* watch = g_GetService<CDiskWatch>();
+    const QStringList changed = watch ? watch->ChangedOnDisk() : QStringList();
+    if (changed.isEmpty())
+        return true;
+    AfxMessageBox(g_FormatString(IDS_DOWNLOAD_DISK_CHANGED, {changed.join(u'\n')}), MB_OK | MB_ICONEXCLAMATION, IDS_DOWNLOAD_DISK_CHANGED);
+    return false;
+}
+}  // namespace
+
 void CMainFrame::StartDownload()
 {
     CStrovikApp* app = AfxGetApp();
@@ -282,7 +301,7 @@ void CMainFrame::StartDownload()
     }
     const QString base = dc->GetProjectPath();
     if (IsOnlineModify()) {
-        if (CheckDownloadPassword()) {
+        if (CheckDownloadPassword() && DiskHoldsWhatWasCompiled()) {
             const CTransferPlan plan(93, true, false, false, false, 2, base, true, nullptr, TransferTraits(), false);
             if (RunTransfer(plan) == IDOK) {
                 m_bOnlineDownloaded = true;
@@ -298,7 +317,9 @@ void CMainFrame::StartDownload()
     CDownLoadModel model;
     model.Init(base + QStringLiteral("/Release"), Capability("UploadForbid") != 0);
     CDownLoadDlg dlg(model, [this] { return CheckControllerPassword(0, FALSE) != FALSE; }, this);
-    if (g_RunModal(dlg) != IDOK || !ConfirmStopPlc(FALSE)) {
+    // The disk is looked at again right before the transfer: the dialog and the stop question
+    // may have waited while another program changed what was compiled.
+    if (g_RunModal(dlg) != IDOK || !DiskHoldsWhatWasCompiled() || !ConfirmStopPlc(FALSE) || !DiskHoldsWhatWasCompiled()) {
         EndDownloadUnchanged();
         return;
     }

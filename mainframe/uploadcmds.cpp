@@ -3,7 +3,9 @@
 // project. A project the upload replaces gives way only to a whole one; a failed upload takes
 // away only what it made.
 #include "app/dialogs/projproperty.h"
+#include "app/project/fileproblem.h"
 #include "app/project/projcenter.h"
+#include "app/project/projectplace.h"
 #include "app/projectcrossref.h"
 #include "app/strovikapp.h"
 #include "extlib/compiler/compiler.h"
@@ -11,6 +13,7 @@
 #include "extlib/gorlen/errorcenter.h"
 #include "extlib/gorlen/poutable.h"
 #include "extlib/gorlen/ucodecrypt.h"
+#include "extlib/queryer/queryer.h"
 #include "extlib/tavrin/communicater.h"
 #include "mainframe/compilecmds.h"
 #include "mainframe/mainfrm.h"
@@ -19,6 +22,7 @@
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
 #include "platform/widgets/modalrunner.h"
+#include "resources/quillet_ids.h"
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -77,6 +81,23 @@ void ReportUploadLosses(const tagUploadOutlook& outlook, const QStringList& notB
         add(item, 1);
 }
 
+// What the connected model's library says about a transfer, read without binding it: the open
+// project keeps its own model while the controller's files come.
+tagTransferTraits UploadTraits(const QString& libraryPath)
+{
+    tagTransferTraits t;
+    IHardwareQueryer* hw = nullptr;
+    IInstructionQueryer* instructions = nullptr;
+    if (!IQueryerCreater().CreateGCMQueryer(libraryPath, hw, instructions))
+        return t;
+    tagDataBlockInfo db;
+    if (hw->GetDataBlockInfo(db))
+        t.dataBlockPair = db.dwDbsCapability != 0;
+    hw->Release();
+    instructions->Release();
+    return t;
+}
+
 QString Now() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
 
 // Makes a back-translated file the record's file: the record's earlier file goes, the record
@@ -122,47 +143,72 @@ void CMainFrame::OnUpload()
     CUpLoadModel parts;
     CUpLoadDlg dlg(parts, [this] { return CheckControllerPassword(1, FALSE) != FALSE; }, this);
     if (g_RunModal(dlg) != IDOK) {
-        m_nPendingTask = emTaskNone;
-        project.RemoveMadeFolders();
+        AbandonUpload(project, QString());
         return;
     }
-    // What a replaced project loses for nothing is named before it goes: programs no uploaded
-    // program replaces, parts left out, what never travels to a controller.
+    // The controller's files come first, into a hidden folder at the new project's place (on its
+    // disk): a refusal, a silent controller, a full disk or Cancel leaves the open project open
+    // and every project on the disk as it was.
+    int error = 0;
+    const QString received = g_MakeStagingFolder(project.m_strFolder, &error);
+    if (received.isEmpty()) {
+        AfxMessageBox(g_FormatString(IDS_CREATE_PROJECT_FOLDER_FAILED, {QDir::toNativeSeparators(project.m_strFolder), g_FileErrorText(error)}),
+                      MB_OK | MB_ICONEXCLAMATION, IDS_CREATE_PROJECT_FOLDER_FAILED);
+        AbandonUpload(project, QString());
+        return;
+    }
+    const CTransferPlan plan(99, parts.m_bProgram, true, parts.m_bSysBlock, parts.m_bDataBlock, 2, received, false, &info,
+                             UploadTraits(project.m_strLibPath), false);
+    if (RunTransfer(plan) != IDOK) {
+        AbandonUpload(project, received);
+        return;
+    }
+    // What a replaced project loses for nothing is named before it goes: programs the controller
+    // gave none of that name back for, parts left out, what never travels to a controller.
+    const QString came = received + QStringLiteral("/UpLoad/");
     m_uploadOutlook = g_UploadOutlook({parts.m_bProgram, parts.m_bSysBlock, parts.m_bDataBlock}, info,
-                                      project.m_bOverwrite ? g_ReadReplacedProject(project.m_strFolder) : tagReplacedProject{});
+                                      project.m_bOverwrite ? g_ReadReplacedProject(project.m_strFolder) : tagReplacedProject{},
+                                      g_UploadedPrograms(came + QStringLiteral("PLCAPP.POU")));
+    // A controller that holds nothing of what was asked gives no project: none is made, the open
+    // one stays.
+    if (m_uploadOutlook.taken.isEmpty()) {
+        PrepareCompilePage();
+        ReportUploadLosses(m_uploadOutlook, {});
+        AbandonUpload(project, received);
+        AfxMessageBox(g_DialogText(QStringLiteral("PLC中没有所选的内容，什么也没有取回；没有建立新工程。")), MB_OK | MB_ICONINFORMATION);
+        return;
+    }
     if (m_uploadOutlook.LosesSomething() && AfxMessageBox(m_uploadOutlook.Question(), MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2) != IDOK) {
-        m_nPendingTask = emTaskNone;
-        project.RemoveMadeFolders();
+        AbandonUpload(project, received);
         return;
     }
     // A project the upload replaces stays as it is until the uploaded one is whole.
     if (!app->MakeNewProject(project) || !app->GetDataManageCenter()) {
-        m_nPendingTask = emTaskNone;
-        project.RemoveMadeFolders();
+        AbandonUpload(project, received);
         return;
     }
     ClearTempFolder();
+    const QString into = app->GetDataManageCenter()->GetProjectPath() + QStringLiteral("/UpLoad/");
+    QDir().mkpath(into);
+    for (const QString& name : QDir(came).entryList(QDir::Files | QDir::Hidden))
+        MoveFile(came + name, into + name);
+    QDir(received).removeRecursively();
     m_nProgramUploaded = parts.m_bProgram ? 1 : 0;
-    const CTransferPlan plan(99, parts.m_bProgram, true, parts.m_bSysBlock, parts.m_bDataBlock, 2,
-                             app->GetDataManageCenter()->GetProjectPath(), false, &info, TransferTraits(), false);
-    if (RunTransfer(plan) != IDOK) {
-        AbandonUpload();
-        return;
-    }
     PrepareCompilePage();
     AddCompileLine(64362);
     CDataManageCenter* dc = HandQueryersToDataCentre();
     StartCompileJob(ICompilerCreater().CreateCompiler(nullptr, GetSafeHwnd(), emCmpUpload, dc));
 }
 
-void CMainFrame::AbandonUpload()
+void CMainFrame::AbandonUpload(CProjPropertyModel& project, const QString& received)
 {
     m_nPendingTask = emTaskNone;
     m_nProgramUploaded = 0;
-    // Only what the upload made goes; a project it was to replace stays as it was. The failure's
-    // line stays on its page for the user to read after its box.
-    if (CStrovikApp* app = AfxGetApp())
-        app->DropNewProject(FALSE, false);
+    // Only what the upload made goes; the open project and a project it was to replace stay as
+    // they were. The failure's line stays on its page for the user to read after its box.
+    if (!received.isEmpty())
+        QDir(received).removeRecursively();
+    project.RemoveMadeFolders();
 }
 
 void CMainFrame::DropUploadedProject()

@@ -1,6 +1,7 @@
 #include "mainframe/uploadreport.h"
 #include "app/project/filerecord.h"
 #include "app/project/projectfilecodec.h"
+#include "extlib/compiler/ucodefile.h"
 #include "extlib/tavrin/communicater.h"
 #include "platform/core/fileio.h"
 #include "platform/core/strings.h"
@@ -36,7 +37,8 @@ QStringList Losses(const tagUploadOutlook& o)
 }
 }  // namespace
 
-tagUploadOutlook g_UploadOutlook(const tagUploadAsked& asked, const tagGCMInfo& info, const tagReplacedProject& replaced)
+tagUploadOutlook g_UploadOutlook(const tagUploadAsked& asked, const tagGCMInfo& info, const tagReplacedProject& replaced,
+                                 const QStringList& came)
 {
     tagUploadOutlook o;
     const struct {
@@ -55,9 +57,11 @@ tagUploadOutlook g_UploadOutlook(const tagUploadAsked& asked, const tagGCMInfo& 
         return o;
     o.replaced = QDir::toNativeSeparators(replaced.path);
     o.unknownReplaced = !replaced.readable;
-    // An uploaded program takes the place of the main program; the others go with the project.
-    if (!o.programComes)
-        o.programsGone = replaced.programs;
+    // The project is made again from what came: a program of the replaced project goes unless
+    // the controller gave one of its name back.
+    for (const QString& program : replaced.programs)
+        if (!o.programComes || !came.contains(program))
+            o.programsGone << program;
     if (!replaced.monitorTables.isEmpty())
         o.neverTravel << g_DialogText(QStringLiteral("监控表 %1：只保存在工程中，不随下载进入PLC，不能取回")).arg(Join(replaced.monitorTables));
     if (replaced.description)
@@ -104,4 +108,18 @@ tagReplacedProject g_ReadReplacedProject(const QString& folder)
             r.monitorTables << f.strName;
     }
     return r;
+}
+
+QStringList g_UploadedPrograms(const QString& pouFile)
+{
+    QByteArray bytes;
+    CPouImage pou;
+    QStringList names;
+    if (!g_ReadWholeFile(pouFile, bytes, 64 * 1024 * 1024) || !pou.Decode(bytes))
+        return names;
+    for (const tagUPouProgram& p : pou.m_programs)
+        names << p.name;
+    for (const tagULeftOut& p : pou.m_leftOut)
+        names << p.name;
+    return names;
 }

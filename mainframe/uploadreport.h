@@ -45,8 +45,13 @@ struct tagUploadOutlook {
     QStringList Report() const;
 };
 
-// The parts the upload takes, from what was asked and what the controller says it holds.
-tagUploadOutlook g_UploadOutlook(const tagUploadAsked& asked, const tagGCMInfo& info, const tagReplacedProject& replaced);
+// The parts the upload takes, from what was asked and what the controller says it holds; came:
+// the programs the controller gave back (a replaced project's program of another name goes).
+tagUploadOutlook g_UploadOutlook(const tagUploadAsked& asked, const tagGCMInfo& info, const tagReplacedProject& replaced,
+                                 const QStringList& came = {});
+// The programs named in the program information an upload brought (PLCAPP.POU); none when the
+// file is not there or cannot be read.
+QStringList g_UploadedPrograms(const QString& pouFile);
 // The project file in folder that the upload replaces, read without opening it (no password is
 // asked). Empty path when the folder holds none.
 tagReplacedProject g_ReadReplacedProject(const QString& folder);

@@ -454,6 +454,12 @@ enum : UINT {
     // made because its folder cannot be written (the folder, the cause).
     IDS_ADD_FILE_FAILED = 63673,
     IDS_NEW_PROJECT_NOT_WRITABLE = 63674,
+    // A document not read anew from its file (its name, the refusal that names the file and the
+    // cause); a download not sent because files changed on disk after the compile (the list); a
+    // save refused because the project's folder is no longer there (the folder).
+    IDS_RELOAD_REFUSED = 63675,
+    IDS_DOWNLOAD_DISK_CHANGED = 63676,
+    IDS_PROJECT_FOLDER_GONE = 63677,
     IDS_SYSTEM_BLOCK_REFUSED = 63324,       // a file that could not be read: "读取文件失败：%s"
     // A file not saved (file, cause) alone or as part of the project, not opened (file, cause),
     // and the causes.

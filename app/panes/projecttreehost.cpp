@@ -90,9 +90,9 @@ template <typename Run> bool RunPortEditor(Run run)
 }
 }  // namespace
 
-void CAppProjTreeHost::RunCommPortDlg(int port)
+bool CAppProjTreeHost::RunCommPortDlg(int port)
 {
-    RunPortEditor([port](IPortConfigEditor& e, CDataManageCenter& dc) { return e.EditCommPort(dc, port); });
+    return RunPortEditor([port](IPortConfigEditor& e, CDataManageCenter& dc) { return e.EditCommPort(dc, port); });
 }
 
 bool CAppProjTreeHost::RunModbusLinkDlg(int port)
@@ -105,9 +105,9 @@ bool CAppProjTreeHost::RunModbusTcpDlg()
     return RunPortEditor([](IPortConfigEditor& e, CDataManageCenter& dc) { return e.EditModbusTcp(dc); });
 }
 
-void CAppProjTreeHost::RunEthernetDlg()
+bool CAppProjTreeHost::RunEthernetDlg()
 {
-    RunPortEditor([](IPortConfigEditor& e, CDataManageCenter& dc) { return e.EditEthernet(dc); });
+    return RunPortEditor([](IPortConfigEditor& e, CDataManageCenter& dc) { return e.EditEthernet(dc); });
 }
 
 void CAppProjTreeHost::OpenSystemBlockDlg(int page)

@@ -374,7 +374,10 @@ bool CTreeCtrlView::eventFilter(QObject* watched, QEvent* e)
             break;
         case QEvent::KeyPress:
             if (ends(e)) {
-                EndLabelEdit(static_cast<QKeyEvent*>(e)->key() != Qt::Key_Escape);
+                // A held key ends an edit once: its repeats (after a refusal it dismissed, in the
+                // edit started again) end nothing, and go nowhere else.
+                if (!static_cast<QKeyEvent*>(e)->isAutoRepeat())
+                    EndLabelEdit(static_cast<QKeyEvent*>(e)->key() != Qt::Key_Escape);
                 return true;
             }
             break;

@@ -54,6 +54,10 @@ void CWorkspaceBar::CreateTree()
         if (e->key() == Qt::Key_Delete)
             m_pTree->OnCmdMsg(ID_DELETE_FILE);   // the delete handler itself, also while its menu item is disabled
         if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && !(e->modifiers() & ~Qt::KeypadModifier)) {
+            // A held Enter opens nothing more than its first press did (the repeats of the one
+            // that ended a rename open no item).
+            if (e->isAutoRepeat())
+                return true;
             if (HTREEITEM item = m_pTree->GetSelectedItem(); item && !m_pTree->EnterKey(item))
                 m_pTree->Expand(item, TVE_TOGGLE);
             return true;

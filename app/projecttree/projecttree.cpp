@@ -539,18 +539,18 @@ int CWorkSpaceTreeCtrl::OpenSelected()
             dc->SetModifyFlag(1);
     };
     if (s == n.com0 || s == n.com1 || (n.com2 && s == n.com2)) {
-        m_pHost->RunCommPortDlg(s == n.com0 ? 0 : s == n.com1 ? 1 : 2);
-        modified();
+        if (m_pHost->RunCommPortDlg(s == n.com0 ? 0 : s == n.com1 ? 1 : 2))
+            modified();
         return emOpenPort;
     }
     if (n.ethernet && s == n.ethernet) {
-        m_pHost->RunEthernetDlg();
-        modified();
+        if (m_pHost->RunEthernetDlg())
+            modified();
         return emOpenPort;
     }
     if (parent && (parent == n.com1 || (n.com2 && parent == n.com2))) {
-        m_pHost->RunModbusLinkDlg(parent == n.com1 ? 1 : 2);
-        modified();
+        if (m_pHost->RunModbusLinkDlg(parent == n.com1 ? 1 : 2))
+            modified();
         return emOpenModbusLink;
     }
     if (parent && n.ethernet && parent == n.ethernet) {

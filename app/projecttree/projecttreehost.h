@@ -76,8 +76,8 @@ public:
     virtual bool RunCryptDlg(const tagFileProp& record) = 0;
     virtual bool RunFilePropDlg(tagFileProp& record, bool editable) = 0;
     virtual void OpenSystemBlockDlg(int page) = 0;
-    virtual void RunCommPortDlg(int port) = 0;
-    virtual void RunEthernetDlg() = 0;
+    virtual bool RunCommPortDlg(int port) = 0;
+    virtual bool RunEthernetDlg() = 0;
     virtual bool RunModbusLinkDlg(int port) = 0;        // edits the port's link table in place
     virtual bool RunModbusTcpDlg() = 0;
     virtual void OpenCamSettingsSheet() = 0;
@@ -133,8 +133,8 @@ public:
     bool RunCryptDlg(const tagFileProp& record) override;
     bool RunFilePropDlg(tagFileProp& record, bool editable) override;
     void OpenSystemBlockDlg(int page) override;
-    void RunCommPortDlg(int port) override;
-    void RunEthernetDlg() override;
+    bool RunCommPortDlg(int port) override;
+    bool RunEthernetDlg() override;
     bool RunModbusLinkDlg(int port) override;
     bool RunModbusTcpDlg() override;
     void OpenCamSettingsSheet() override;

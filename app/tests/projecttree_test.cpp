@@ -321,12 +321,16 @@ TEST_F(ProjectTree, OpenDispatch)
         else
             EXPECT_TRUE(host.log.isEmpty());
     }
-    // Port dialogs mark the project modified whichever button closed them.
-    Select(P + "/通讯配置/COM0");
-    host.dialogOk = false;
-    host.dc.SetModifyFlag(0);
-    tree.OpenSelected();
-    EXPECT_TRUE(host.dc.IsModified());
+    // Port dialogs mark the project modified on OK only: Cancel leaves it as it was.
+    for (const QString& port : {P + "/通讯配置/COM0", P + "/通讯配置/EtherNet"})
+        for (const bool ok : {false, true}) {
+            Select(port);
+            host.dialogOk = ok;
+            host.dc.SetModifyFlag(0);
+            tree.OpenSelected();
+            EXPECT_EQ(bool(host.dc.IsModified()), ok) << port.toStdString();
+        }
+    host.dialogOk = true;
     // The link settings refuse while busy.
     host.monitoring = true;
     Select(P + "/PLC连接/连接设置");

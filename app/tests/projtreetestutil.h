@@ -132,8 +132,8 @@ public:
     bool RunCryptDlg(const tagFileProp&) override { return dialogOk; }
     bool RunFilePropDlg(tagFileProp& r, bool) override { r.strName = "RENAMED"; return dialogOk; }
     void OpenSystemBlockDlg(int page) override { log << QStringLiteral("sysblock %1").arg(page); }
-    void RunCommPortDlg(int port) override { log << QStringLiteral("port %1").arg(port); }
-    void RunEthernetDlg() override { log << "ethernet"; }
+    bool RunCommPortDlg(int port) override { log << QStringLiteral("port %1").arg(port); return dialogOk; }
+    bool RunEthernetDlg() override { log << "ethernet"; return dialogOk; }
     bool RunModbusLinkDlg(int port) override { log << QStringLiteral("modbus %1").arg(port); return dialogOk; }
     bool RunModbusTcpDlg() override { log << "modbustcp"; return dialogOk; }
     void OpenCamSettingsSheet() override { log << "camsheet"; }

@@ -23,6 +23,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -421,14 +422,33 @@ void CCamElectronicDlg::OnUnit(bool millimetres)
 
 void CCamElectronicDlg::OnEdit(QLineEdit* edit)
 {
-    unsigned msg = 0;
-    if (edit == m_length)
-        msg = m_model->SetMasterLengthText(edit->text());
-    else
-        msg = m_model->SetSlaveLimitText(edit == m_max, edit->text());
-    if (msg)
+    if (edit == m_length) {
+        TakeLength();
+        return;
+    }
+    if (const unsigned msg = m_model->SetSlaveLimitText(edit == m_max, edit->text()))
         AfxMessageBox(msg);
     Refresh();
+}
+
+bool CCamElectronicDlg::TakeLength()
+{
+    const QString typed = m_length->text();
+    const unsigned msg = m_model->SetMasterLengthText(typed);
+    if (!msg) {
+        Refresh();
+        return true;
+    }
+    AfxMessageBox(m_model->MasterLengthRefusal(typed, msg), MB_OK | MB_ICONEXCLAMATION, msg);
+    Refresh();
+    // The user corrects what he typed, not a value put back in its place.
+    m_length->setText(typed);
+    m_length->setFocus();
+    m_length->selectAll();
+    // The OK press that moved the keys out of the field is answered by this box alone.
+    m_refusing = true;
+    QTimer::singleShot(0, this, [this] { m_refusing = false; });
+    return false;
 }
 
 void CCamElectronicDlg::OnExport()
@@ -468,6 +488,10 @@ void CCamElectronicDlg::OnSwitches()
 
 void CCamElectronicDlg::accept()
 {
+    // A length typed but not yet taken (OK by its key, with the keys still in the field) is taken
+    // or refused first.
+    if (m_editable && m_length->text() != m_model->MasterLengthText() && (m_refusing || !TakeLength()))
+        return;
     int row = 0;
     if (const unsigned refusal = m_model->OKRefusal(row)) {
         // The row that breaks the table is shown and named.

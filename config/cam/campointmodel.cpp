@@ -389,6 +389,17 @@ unsigned CCamPointModel::SetMasterLengthText(const QString& text)
     return 0;
 }
 
+QString CCamPointModel::MasterLengthRefusal(const QString& text, unsigned msg) const
+{
+    const QString label = dlgtext::T("主轴长度：");
+    bool number = false;
+    text.trimmed().toDouble(&number);
+    if (msg == kMsgMasterRange && !number)
+        return g_FieldMessage(label, dlgtext::T("请输入一个数字。"));
+    const QString hint = msg == kMsgMasterRange ? LengthHint() : QString();
+    return g_FieldMessage(label, g_LoadString(msg) + (hint.isEmpty() ? QString() : QLatin1Char(' ') + hint));
+}
+
 unsigned CCamPointModel::SetSlaveLimitText(bool upper, const QString& text)
 {
     QString& shown = upper ? m_maxText : m_minText;

@@ -64,6 +64,9 @@ public:
     unsigned SetUnit(bool millimetres);
     // The edits of the master length and the slave limits: 63431, 63433, 63432, 63435.
     unsigned SetMasterLengthText(const QString& text);
+    // The box of a refused master length (msg from SetMasterLengthText): the field named, and the
+    // true cause: no number typed, the range the unit allows, or the points it must stay above.
+    QString MasterLengthRefusal(const QString& text, unsigned msg) const;
     unsigned SetSlaveLimitText(bool upper, const QString& text);
 
     // CAM.csv records of the table as shown, and an import: false (64385) when the file does not

@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <cmath>
+#include <functional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -438,6 +440,26 @@ void SwapSlots(CModLinkArray& t, int a, int b)
 }
 }  // namespace
 
+void CModbusLinkModel::MoveRows(const std::function<void(CModLinkArray&)>& moveSlots, const std::function<void(std::vector<QStringList>&)>& moveTexts)
+{
+    // The rows move with their texts as the grid shows them, not as the records hold them: a row
+    // typed into a blank slot, or a cell refused and left for the user to correct, stays typed.
+    std::vector<QStringList> rows;
+    for (int r = 1; r < m_grid->Rows(); ++r) {
+        QStringList cells;
+        for (int c = 1; c < emColCount; ++c)
+            cells << m_grid->TextMatrix(r, c);
+        rows.push_back(cells);
+    }
+    moveSlots(m_work);
+    moveTexts(rows);
+    FillGrid();
+    // A row the command made (no texts of its own) shows its new record.
+    for (int r = 1; r < m_grid->Rows() && r - 1 < int(rows.size()); ++r)
+        for (int c = 1; c < emColCount && !rows[size_t(r - 1)].isEmpty(); ++c)
+            m_grid->SetTextMatrix(r, c, rows[size_t(r - 1)].value(c - 1));
+}
+
 void CModbusLinkModel::OnAdd()
 {
     if (m_work.GetSize() >= CModLinkArray::nMaxEntries) {
@@ -445,8 +467,7 @@ void CModbusLinkModel::OnAdd()
         return;
     }
     const int col = CurrentCol();
-    m_work.Add(CMODLINKItem{});
-    FillGrid();
+    MoveRows([](CModLinkArray& t) { t.Add(CMODLINKItem{}); }, [](std::vector<QStringList>&) {});
     const int last = m_grid->Rows() - 1;
     m_grid->SetRowCol(last, col);
     m_grid->SetTopRow(last);
@@ -462,8 +483,8 @@ void CModbusLinkModel::OnInsert()
     if (r <= 0)
         return;
     const int col = CurrentCol(), top = m_grid->TopRow();
-    m_work.InsertAt(r - 1, CMODLINKItem{});
-    FillGrid();
+    MoveRows([r](CModLinkArray& t) { t.InsertAt(r - 1, CMODLINKItem{}); },
+             [r](std::vector<QStringList>& rows) { rows.insert(rows.begin() + (r - 1), QStringList()); });
     m_grid->SetRowCol(r, col);
     m_grid->SetTopRow(top);
 }
@@ -474,8 +495,8 @@ void CModbusLinkModel::OnDelete()
     if (r <= 0)
         return;
     const int col = CurrentCol(), top = m_grid->TopRow();
-    m_work.RemoveAt(r - 1);
-    FillGrid();
+    MoveRows([r](CModLinkArray& t) { t.RemoveAt(r - 1); },
+             [r](std::vector<QStringList>& rows) { rows.erase(rows.begin() + (r - 1)); });
     if (r >= m_grid->Rows())
         --r;
     if (r >= 1)
@@ -489,8 +510,8 @@ void CModbusLinkModel::OnMoveUp()
     if (r < 2)
         return;
     const int col = CurrentCol(), top = m_grid->TopRow();
-    SwapSlots(m_work, r - 1, r - 2);
-    FillGrid();
+    MoveRows([r](CModLinkArray& t) { SwapSlots(t, r - 1, r - 2); },
+             [r](std::vector<QStringList>& rows) { std::swap(rows[size_t(r - 1)], rows[size_t(r - 2)]); });
     m_grid->SetRowCol(r - 1, col);
     m_grid->SetTopRow(top);
 }
@@ -501,8 +522,8 @@ void CModbusLinkModel::OnMoveDown()
     if (r < 1 || r >= m_grid->Rows() - 1)
         return;
     const int col = CurrentCol(), top = m_grid->TopRow();
-    SwapSlots(m_work, r - 1, r);
-    FillGrid();
+    MoveRows([r](CModLinkArray& t) { SwapSlots(t, r - 1, r); },
+             [r](std::vector<QStringList>& rows) { std::swap(rows[size_t(r - 1)], rows[size_t(r)]); });
     m_grid->SetRowCol(r + 1, col);
     m_grid->SetTopRow(top);
 }
@@ -643,6 +664,12 @@ void CModbusLinkModel::OnImport()
 
 bool CModbusLinkModel::OnOK()
 {
+    // A refused confirmation leaves the working copy as it was, not with only the records built
+    // up to the refused row: a row command that fills the grid again keeps the rows after it.
+    const CModLinkArray before = m_work;
     int row = 0, col = 0;
-    return CheckAllRows(row, col);
+    if (CheckAllRows(row, col))
+        return true;
+    m_work = before;
+    return false;
 }

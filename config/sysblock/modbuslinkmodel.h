@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <vector>
+#include <functional>
 
 class CFlexGridModel;
 class IHardwareQueryer;
@@ -50,6 +52,9 @@ public:
     // The grid as the dialog's start-up sets it: titles, lists, widths, rows from the table.
     void InitGrid();
     void FillGrid();
+    // A row command: moveSlots changes the working copy, moveTexts the grid's rows (number column left
+    // out) in the same way; a row it inserts without texts shows its record.
+    void MoveRows(const std::function<void(CModLinkArray&)>& moveSlots, const std::function<void(std::vector<QStringList>&)>& moveTexts);
     int GetAddrFormat() const { return m_addrFormat; }
     // The radio group: titles, widths and column 5 follow the format; the current row stays.
     void SetAddrFormat(int format);

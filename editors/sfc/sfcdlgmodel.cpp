@@ -222,8 +222,27 @@ CSFCInputModel::Result CSFCInputModel::OnOK(UINT& message)
     return m_strEnteredComment != m_strInitComment ? emAccept : emUnchanged;
 }
 
+QString CSFCInputModel::StepRange() const
+{
+    long first = 0, last = -1;
+    if (!CSFCStringHelper::GetSFCRange(first, last, m_env.Hardware()))
+        return {};
+    // An initial step takes the first numbers, a step the rest; a jump or a reset names any step.
+    if (m_nType == CSFCElemBase::emInitialStep)
+        last = std::min(last, first + CSFCStringHelper::nInitialSteps - 1);
+    else if (m_nType == CSFCElemBase::emStep)
+        first = std::min(last, first + CSFCStringHelper::nInitialSteps);
+    return QStringLiteral("S%1~S%2").arg(first).arg(last);
+}
+
 QString CSFCInputModel::RefusalText(UINT message) const
 {
+    if ((message == 62353 || message == 62785) && IsStepTextType(m_nType)) {
+        // The user is told which numbers the field takes, not only that this one is not one of them.
+        const QString range = StepRange();
+        if (!range.isEmpty())
+            return g_LoadString(message) + u'\n' + g_DialogText(QStringLiteral("地址范围：%1")).arg(range);
+    }
     if (message != 62268 || m_strEntered.trimmed().isEmpty())
         return g_LoadString(message);
     // The step the user typed, by the form it was typed in and the address it stands for.

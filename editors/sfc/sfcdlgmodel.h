@@ -68,7 +68,8 @@ public:
     UINT Validate();
     // OK pressed: accept, nothing changed (ends like Cancel), or stay with message set.
     Result OnOK(UINT& message);
-    // The words of a refusal of Validate: a step or name the chart has already is named.
+    // The words of a refusal of Validate: a step or name the chart has already is named; a step
+    // number refused gives the numbers the element takes.
     QString RefusalText(UINT message) const;
 
     // After OK: the text in the chart's display form and the comment; each leaves out as it is
@@ -77,6 +78,8 @@ public:
     void GetComment(QString& out) const;
 
 private:
+    // "S20~S1023": the step addresses this element takes on the project's model; empty when unknown.
+    QString StepRange() const;
     QString AddressForm(const QString& text) const;
     QString SymbolForm(const QString& text) const;
 

@@ -100,6 +100,7 @@ bool DelRowCommand::Unexecute()
 bool ModifyCommand::Execute()
 {
     m_host.CloseInnerLadderWindow(m_old);
+    m_new->SwapLadder(*m_old);
     m_host.CommandMap().RemoveKey(m_old->GetItemKey());
     m_host.CommandMap().SetAt(m_new->GetItemKey(), m_new);
     return true;
@@ -108,6 +109,7 @@ bool ModifyCommand::Execute()
 bool ModifyCommand::Unexecute()
 {
     m_host.CloseInnerLadderWindow(m_new);
+    m_old->SwapLadder(*m_new);
     m_host.CommandMap().RemoveKey(m_new->GetItemKey());
     m_host.CommandMap().SetAt(m_old->GetItemKey(), m_old);
     return true;

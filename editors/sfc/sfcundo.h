@@ -73,6 +73,9 @@ private:
     ISFCCommandHost& m_host;
 };
 
+// One element replaced by a changed copy (its text, comment or line sides). The ladder is not part
+// of the change: it goes with the element the chart holds, so undoing or redoing the change keeps
+// every line entered in the ladder since.
 class ModifyCommand : public UNDO::Command {
 public:
     ModifyCommand(const SFCElemPtr& oldElem, const SFCElemPtr& newElem, ISFCCommandHost& host)

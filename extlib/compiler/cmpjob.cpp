@@ -378,15 +378,18 @@ bool CCompileJob::Compile()
         }
     }
     CProjectCompiler compiler(m_model, &m_cancel);
+    // The tables and the configuration are checked whether or not every program could be read:
+    // a program refused here must not hide a fault of the configuration.
+    if (m_option == emCmpProject)
+        out.messages += m_tableFaults;
     if (loaded) {
-        if (m_option == emCmpProject) {
-            out.messages += m_tableFaults;
+        if (m_option == emCmpProject)
             compiler.CompileProject(m_in, out);
-            out.messages += m_configWarnings;
-        } else {
+        else
             compiler.CheckProgram(m_in, out);
-        }
     }
+    if (m_option == emCmpProject)
+        out.messages += m_configWarnings;
     Report(out.messages);
     bool written = true;
     if (loaded && m_option == emCmpProject && m_errors == 0 && !m_cancel) {

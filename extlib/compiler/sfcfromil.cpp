@@ -218,8 +218,14 @@ bool CChartBuilder::Read()
         int end = i + 1;
         while (end < n && !named(end, "STL") && !named(end, "RET"))
             ++end;
-        if (end == n)
-            return Fail(i, "E1035");  // the step ladder never ends
+        if (end == n) {
+            // The step ladder never ends: named where its RET is missing, before the closing
+            // instruction (or after the last line), not at the last STL, which is sound.
+            int at = n - 1;
+            while (at > i && !m_st[size_t(at)].IsInstr())
+                --at;
+            return Fail(at, "E1147");
+        }
         if (!ReadBlock(int(m_steps.size()) - 1, i + 1, end))
             return false;
         i = end;

@@ -320,6 +320,24 @@ tagEdsIdentity g_GetEdsIdentity(const CEdsFile& eds)
     return {eds.Int(u"1018sub1", key), eds.Int(u"1018sub2", key), eds.Int(u"1018sub3", key)};
 }
 
+tagEdsIdentity g_GetEdsStatedIdentity(const CEdsFile& eds)
+{
+    const tagEdsIdentity id = g_GetEdsIdentity(eds);
+    const QString info = QStringLiteral("DeviceInfo");
+    const auto stated = [&](const char16_t* key, std::uint32_t fallback) {
+        return eds.HasNumber(info, key) ? eds.Int(info, key) : fallback;
+    };
+    return {stated(u"VendorNumber", id.dwVendorId), stated(u"ProductNumber", id.dwProductCode),
+            stated(u"RevisionNumber", id.dwRevision)};
+}
+
+bool g_EdsContradicts(const tagEdsIdentity& id, const tagEdsIdentity& stated)
+{
+    // Revisions differ between a file's editions without naming another device.
+    const auto differ = [](std::uint32_t a, std::uint32_t b) { return a && b && a != b; };
+    return differ(id.dwVendorId, stated.dwVendorId) || differ(id.dwProductCode, stated.dwProductCode);
+}
+
 int g_CheckEdsDevice(const CEdsFile& eds)
 {
     if (!eds.HasSection(u"DeviceInfo"))

@@ -101,6 +101,13 @@ struct tagEdsIdentity {
     bool operator==(const tagEdsIdentity&) const = default;
 };
 tagEdsIdentity g_GetEdsIdentity(const CEdsFile& eds);
+// The vendor and product numbers [DeviceInfo] states (VendorNumber, ProductNumber,
+// RevisionNumber); a key the file leaves out takes the identity object's value, so only what the
+// file writes differently differs.
+tagEdsIdentity g_GetEdsStatedIdentity(const CEdsFile& eds);
+// Whether the file names two devices: [DeviceInfo] states a vendor or product number that its
+// identity object 1018h contradicts. Such a file is the device of neither with certainty.
+bool g_EdsContradicts(const tagEdsIdentity& id, const tagEdsIdentity& stated);
 // Whether a file read whole describes a device at all: its "DeviceInfo" section and at least one
 // of its object lists. eds::ok, eds::noDeviceInfo or eds::noObjectList.
 int g_CheckEdsDevice(const CEdsFile& eds);

@@ -38,6 +38,7 @@ Summary LoadSummary(const QFileInfo& fi)
             s.info.strOrderCode = f.Text(info, u"OrderCode");
             s.info.strBmpType = f.Text(info, u"BmpType");
             s.info.id = g_GetEdsIdentity(f);
+            s.info.stated = g_GetEdsStatedIdentity(f);
         }
         return s;
     });
@@ -79,7 +80,7 @@ void CEdsLibrary::Refresh()
             const auto id = std::make_tuple(f.info.id.dwVendorId, f.info.id.dwProductCode, f.info.id.dwRevision);
             if (user) {
                 userNames.Intern(f.strName.toLower());
-                if (f.nError == eds::ok && f.info.id.IsKnown())
+                if (f.nError == eds::ok && f.info.id.IsKnown() && !f.info.Contradicts())
                     userIds.insert(id);
             } else {
                 // Replaced by the user's own file where the library picks one file of a device.
@@ -111,7 +112,7 @@ const CEdsLibrary::File* CEdsLibrary::FindIdentity(const tagEdsIdentity& id) con
     if (!id.IsKnown())
         return nullptr;
     for (const File& f : m_files)
-        if (f.nError == eds::ok && f.info.id == id)
+        if (f.nError == eds::ok && f.info.id == id && !f.info.Contradicts())
             return &f;
     return nullptr;
 }
@@ -122,12 +123,12 @@ const CEdsLibrary::File* CEdsLibrary::FindOwn(const QString& name, const tagEdsI
     const auto sameDevice = [&id](const File& file) {
         return file.info.id.dwVendorId == id.dwVendorId && file.info.id.dwProductCode == id.dwProductCode;
     };
-    if (!f || !id.IsKnown() || f->nError != eds::ok || !f->info.id.IsKnown() || sameDevice(*f))
+    if (!f || !id.IsKnown() || f->nError != eds::ok || !f->info.id.IsKnown() || (sameDevice(*f) && !f->info.Contradicts()))
         return f;
     for (const File& a : m_all)
-        if (a.nError == eds::ok && a.info.id == id && a.strName.compare(name, Qt::CaseInsensitive) == 0)
+        if (a.nError == eds::ok && a.info.id == id && !a.info.Contradicts() && a.strName.compare(name, Qt::CaseInsensitive) == 0)
             return &a;
-    return nullptr;
+    return sameDevice(*f) ? f : nullptr;
 }
 
 std::vector<const CEdsLibrary::File*> CEdsLibrary::HiddenBy(const QString& name, const tagEdsIdentity& id) const

@@ -18,6 +18,10 @@ struct tagEdsSummary {
     QString strOrderCode;
     QString strBmpType;
     tagEdsIdentity id;
+    tagEdsIdentity stated;     // the numbers "DeviceInfo" states (g_GetEdsStatedIdentity)
+    // The file states another device than its identity object: it stands for no slave of that
+    // identity that another file of the library describes, and its texts are no slave's.
+    bool Contradicts() const { return g_EdsContradicts(id, stated); }
 };
 
 class CEdsLibrary {
@@ -49,12 +53,14 @@ public:
     // The file a stored EDS name stands for: a bare name, the same name first, else the same name in
     // another letter case. Null for anything else.
     const File* FindName(const QString& name) const;
-    // The first readable file of that identity; an unknown identity (0/0/0) matches nothing.
+    // The first readable file of that identity; an unknown identity (0/0/0) matches nothing, nor
+    // does a file that contradicts itself.
     const File* FindIdentity(const tagEdsIdentity& id) const;
     // The file a slave made from the file `name` of the device `id` keeps: FindName's, unless that
-    // describes another device (vendor or product differ), as when a user's file of that name hides
-    // the one the slave was made from; then the file of that name and identity, hidden or not.
-    // Null when there is none.
+    // describes another device (vendor or product differ, or its [DeviceInfo] names another), as
+    // when a user's file of that name hides the one the slave was made from; then the file of that
+    // name and identity, hidden or not. A file that contradicts itself stays the file of a slave
+    // made from it when no other file of that name describes the slave's device. Null when there is none.
     const File* FindOwn(const QString& name, const tagEdsIdentity& id) const;
     // The path of FindOwn, empty when there is none.
     QString ResolveOwn(const QString& name, const tagEdsIdentity& id) const;

@@ -109,6 +109,13 @@ public:
     static SFCElemPtr CreateLine(const tagCoordinate& cell, int up, int down, int left, int right, int parallel);
     // An independent copy, inner ladder included.
     static SFCElemPtr CloneElem(const SFCElemPtr& elem);
+    // The two elements trade their ladders (when both carry one): a changed copy of an element
+    // that takes its place in the chart takes the ladder with it.
+    void SwapLadder(CSFCElemBase& other)
+    {
+        if (m_pLadder && other.m_pLadder)
+            m_pLadder.swap(other.m_pLadder);
+    }
 
     // "S" followed by decimal digits (either case of the letter).
     static bool IsStepString(const QString& text);

@@ -140,6 +140,11 @@ TEST_F(TransferRules, PlanQueuesThePartsInOrderAndCountsTheirCompletion)
     EXPECT_FALSE(four.AllSucceeded());
 }
 
+namespace {
+// After an upload that failed: nothing of it is anywhere yet.
+QString UploadLeftAllAsItWas() { return g_DialogText(QStringLiteral("打开的工程和磁盘上的工程都没有改变。")); }
+}  // namespace
+
 // The first failed file ends the transfer with its message: the files behind it are not waited
 // for, and their late reports change nothing. A download's message says what the controller took
 // of it: here one that takes each file as it comes (no controller said otherwise) took the program.
@@ -165,8 +170,7 @@ TEST_F(TransferRules, TheFirstFailedFileEndsTheTransfer)
         // The box and the communication page say why: here the link lost after a file went.
         const QString cause = g_FormatString(64926, {g_LoadString(c.code == 93 ? 62925 : 63155)});
         QStringList said{cause};
-        if (c.code == 93)
-            said << g_FormatString(64974, {g_DialogText(QStringLiteral("应用程序"))});
+        said << (c.code == 93 ? g_FormatString(64974, {g_DialogText(QStringLiteral("应用程序"))}) : UploadLeftAllAsItWas());
         EXPECT_EQ(prompt->Records()[0].text, g_LoadString(c.message) + QStringLiteral("\n\n") + said.join(QStringLiteral("\n\n")));
         EXPECT_EQ(frametest::CommPageTexts(), said);
         EXPECT_FALSE(progress.AllSucceeded());
@@ -180,7 +184,7 @@ TEST_F(TransferRules, TheFirstFailedFileEndsTheTransfer)
 // The box of a failed transfer says what happened to it: the link lost once blocks went, a link
 // that could not be had at all, no answer in time, a refusal of the controller (with its cause
 // when the controller gave one), files that differ; after a download of which no file went
-// through, that the controller holds what it held.
+// through, that the controller holds what it held; after an upload, that nothing changed here.
 TEST_F(TransferRules, AFailedTransferSaysWhy)
 {
     const QString download = g_LoadString(62925), upload = g_LoadString(63155);
@@ -211,8 +215,7 @@ TEST_F(TransferRules, AFailedTransferSaysWhy)
         progress.OnMessage(WM_TRANSFER_FILE_DONE, WPARAM(c.result), 0);
         ASSERT_EQ(prompt->Records().size(), 1u);
         QStringList said{c.cause};
-        if (c.code == 93)
-            said << g_LoadString(64973);
+        said << (c.code == 93 ? g_LoadString(64973) : UploadLeftAllAsItWas());
         EXPECT_EQ(prompt->Records()[0].text, g_LoadString(c.code == 93 ? 63121 : 63122) + QStringLiteral("\n\n") + said.join(QStringLiteral("\n\n")));
         EXPECT_EQ(frametest::CommPageTexts(), said);
         EXPECT_FALSE(c.cause.isEmpty());

@@ -185,7 +185,7 @@ TEST_F(AxisBinding, APdoSwapThatTakesTheAxisObjectsIsNamedFirstAndUndoneByTickin
 
 // Axis1 bound to the drive Axis0 drives (as a project saved before could hold it): F7 refuses the
 // project naming both axes and the slave, and writes no program; Axis1's window shows the drive
-// its record holds, not "未分配".
+// its record holds, not "未分配". So it does when a program of the project cannot be read.
 TEST_F(AxisBinding, F7RefusesTwoAxesOnOneDriveNamingBoth)
 {
     SetUpDriveAndAxis();
@@ -218,6 +218,25 @@ TEST_F(AxisBinding, F7RefusesTwoAxesOnOneDriveNamingBoth)
     auto* base = qobject_cast<CAxisBaseDlg*>(ecat->Page(ecatdoc::pgAxisBase));
     ASSERT_TRUE(base);
     EXPECT_EQ(base->DeviceBox()->currentText(), QStringLiteral("0-TS402E"));
+
+    // A subroutine whose file the compile cannot read hides nothing: F7 names that file and still
+    // refuses the two axes on one drive.
+    frame->CloseAllDocuments();
+    const int subroutine = app->AddProjectFile(emPOUSubroutine, emFileIL, FALSE);
+    tagFileProp damaged;
+    ASSERT_TRUE(app->GetProjectFile(subroutine, damaged));
+    {
+        QFile file(damaged.strPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("not a program");
+    }
+    frame->Router().Route(ID_PROJECT_SAVE);
+    ASSERT_TRUE(Open(Record(emFileIL, emPOUMain).nID));
+    ASSERT_TRUE(PressF7());
+    ASSERT_EQ(ErrorCodes().size(), 2) << PageTexts();
+    EXPECT_TRUE(PageTexts().find(damaged.strPath.toStdString()) != std::string::npos) << PageTexts();
+    EXPECT_TRUE(ErrorCodes().contains(QStringLiteral("E2043"))) << PageTexts();
+    EXPECT_FALSE(QFile::exists(Release("PLCAPP.UCD"))) << "no program is written";
 }
 
 }  // namespace

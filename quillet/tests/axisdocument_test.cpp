@@ -15,6 +15,7 @@
 #include "config/ethercat/tree/ethercattree.h"
 #include "extlib/fieldbus/esilibrary.h"
 #include "extlib/gorlen/sysblockinfo.h"
+#include "platform/core/prompt.h"
 #include "platform/widgets/modalrunner.h"
 #include "quillet/tests/windowfixture.h"
 #include <QComboBox>
@@ -22,12 +23,16 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidgetItemIterator>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -72,13 +77,13 @@ struct AxisDocument : quillettest::WindowFixture {
         ASSERT_FALSE(app->GetProjCenter()->IsModified());
     }
     // The axis's document opened by a double click on its node.
-    CEtherCATView* OpenAxis()
+    CEtherCATView* OpenAxis(const QString& name = QStringLiteral("Axis0"))
     {
         Settle();
         CTreeCtrlView* tree = TreeView();
         QTreeWidgetItem* node = nullptr;
         for (QTreeWidgetItemIterator it(tree); *it; ++it)
-            if ((*it)->text(0) == QLatin1String("Axis0"))
+            if ((*it)->text(0) == name)
                 node = *it;
         if (!node)
             return nullptr;
@@ -116,6 +121,18 @@ struct AxisDocument : quillettest::WindowFixture {
         Settle();
         Tree()->OnCmdMsg(command);
         Settle();
+    }
+    // The installed drive's description made into one of its second revision, at path.
+    static void WriteSecondRevision(const QString& path)
+    {
+        QFile shipped(QDir(g_EsiShippedFolder()).filePath(QStringLiteral("TS402E.xml")));
+        ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+        QByteArray second = shipped.readAll();
+        ASSERT_TRUE(second.contains("RevisionNo=\"#x00010000\""));
+        second.replace("RevisionNo=\"#x00010000\"", "RevisionNo=\"#x00020000\"");
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(second);
     }
     QString TabTitle() const
     {
@@ -218,6 +235,48 @@ TEST_F(AxisDocument, EditsMarkTheTabUndoAndRedoAndADeviceChangeAsksFirst)
     EXPECT_EQ(Master().m_arrAxis[0], opened);
     EXPECT_FALSE(doc->IsModified());
     EXPECT_FALSE(TabTitle().contains(u'*')) << TabTitle().toStdString();
+}
+
+// A gear numerator refused while it is typed: the box is read with the axis and its tab as they
+// were before the typing (not with 7000, what the keys before the refused one stored, nor a "*"
+// on a document nothing changed).
+TEST_F(AxisDocument, ARefusedNumeratorIsReadWithTheAxisAndTabAsBefore)
+{
+    ASSERT_NO_FATAL_FAILURE(SetUpDriveAndAxis());
+    CEtherCATView* view = OpenAxis();
+    ASSERT_TRUE(view);
+    const tagEtherCATAxis opened = Master().m_arrAxis[0];
+    auto* unit = ShowPage<CAxisUnitDlg>(view, ecatdoc::pgAxisUnit);
+    ASSERT_TRUE(unit);
+    struct AtTheBox : CScriptedPrompt {
+        std::function<QString()> seen;
+        QStringList atBox;
+        int MessageBox(const QString& text, const QString& caption, UINT flags, UINT id) override
+        {
+            atBox << text + QStringLiteral(" | ") + seen();
+            return CScriptedPrompt::MessageBox(text, caption, flags, id);
+        }
+    };
+    auto boxes = std::make_unique<AtTheBox>();
+    AtTheBox* box = boxes.get();
+    box->seen = [&] { return TabTitle() + QStringLiteral(" | ") + QString::number(Master().m_arrAxis[0].m_wGearNum); };
+    std::unique_ptr<IPromptService> previous = g_SetPromptService(std::move(boxes));
+    const auto restore = qScopeGuard([&] { g_SetPromptService(std::move(previous)); });
+    const QString clean = TabTitle();
+    ASSERT_FALSE(clean.contains(u'*')) << clean.toStdString();
+    QLineEdit* numerator = unit->Edit(2);
+    QTest::mouseClick(numerator, Qt::LeftButton);
+    numerator->selectAll();
+    QTest::keyClicks(numerator, QStringLiteral("70000"));
+    Settle();
+    const QString expected = QStringLiteral("齿轮比分子：请输入一个在1和65535之间的整数 | ") + clean + QStringLiteral(" | ") +
+                             QString::number(opened.m_wGearNum);
+    EXPECT_EQ(box->atBox, QStringList{expected});
+    EXPECT_EQ(Master().m_arrAxis[0], opened);
+    EXPECT_FALSE(frame->GetActiveDocument()->IsModified());
+    EXPECT_EQ(TabTitle(), clean);
+    EXPECT_EQ(numerator->text(), QString::number(opened.m_wGearNum));
+    EXPECT_TRUE(numerator->hasFocus()) << "the next key goes into the numerator again";
 }
 
 // The shipped drive's description with another product code: another device of the same file.
@@ -417,16 +476,7 @@ TEST_F(AxisDocument, ADeletedFileOfAnotherRevisionLeavesTheSlaveAsItWas)
     const QString path = from.filePath(QStringLiteral("TS402E_R2.xml"));
     const QString imported = QDir(g_EsiUserFolder()).filePath(QStringLiteral("TS402E_R2.xml"));
     const auto removeImported = qScopeGuard([&] { QFile::remove(imported); });
-    {
-        QFile shipped(QDir(g_EsiShippedFolder()).filePath(QStringLiteral("TS402E.xml")));
-        ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
-        QByteArray second = shipped.readAll();
-        ASSERT_TRUE(second.contains("RevisionNo=\"#x00010000\""));
-        second.replace("RevisionNo=\"#x00010000\"", "RevisionNo=\"#x00020000\"");
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(second);
-    }
+    ASSERT_NO_FATAL_FAILURE(WriteSecondRevision(path));
     ASSERT_NO_FATAL_FAILURE(SetUpDriveAndAxis(path));
     Master().m_arrAxis[0].m_wDevice = 0;
     frame->Router().Route(ID_PROJECT_SAVE);
@@ -494,3 +544,212 @@ TEST_F(AxisDocument, ADeletedFileOfAnotherRevisionLeavesTheSlaveAsItWas)
     EXPECT_EQ(Master().m_arrSlave.size(), 1u);
     EXPECT_EQ(Master().m_arrAxis[0].m_wDevice, 0);
 }
+
+// Axis1 bound to the second drive and mapped; unbound in its window (asked, Yes); Axis0 takes that
+// drive in its own window. Ctrl+Z in Axis1 would bind it to the drive Axis0 drives now: it leaves
+// Axis1 without a device, one box names Axis0 and the drive, and no two axes share a drive.
+TEST_F(AxisDocument, UndoNeverBindsAnAxisToADriveAnotherAxisTookSince)
+{
+    ASSERT_NO_FATAL_FAILURE(SetUpDriveAndAxis({}, 2));
+    auto* section = Tree()->FindSection<CEtherCATTreeSection>();
+    ASSERT_TRUE(section);
+    Tree()->SelectItem(section->AxisNode());
+    Tree()->OnCmdMsg(ID_AXIS_ADD);
+    ASSERT_EQ(Master().m_arrAxis.size(), 2u);
+    frame->Router().Route(ID_PROJECT_SAVE);
+
+    CEtherCATView* view1 = OpenAxis(QStringLiteral("Axis1"));
+    ASSERT_TRUE(view1);
+    CDocument* axis1Doc = frame->GetActiveDocument();
+    auto* base1 = ShowPage<CAxisBaseDlg>(view1, ecatdoc::pgAxisBase);
+    ASSERT_TRUE(base1);
+    base1->DeviceBox()->setFocus();
+    Press(Qt::Key_End);
+    ASSERT_EQ(base1->DeviceBox()->currentText(), QStringLiteral("1-TS402E"));
+    QTest::mouseClick(base1->AutoMapButton(), Qt::LeftButton);
+    Settle();
+    ASSERT_EQ(Master().FindAxis(1)->m_arrOutputRef[0], 0x60400010);
+    (*prompt)->Clear();
+    (*prompt)->Answer(IDYES);
+    base1->DeviceBox()->setFocus();
+    Press(Qt::Key_Home);
+    ASSERT_EQ((*prompt)->Ids(), std::vector<UINT>{65006});
+    ASSERT_EQ(Master().FindAxis(1)->m_wDevice, tagEtherCATAxis::kNoDevice);
+
+    CEtherCATView* view0 = OpenAxis();
+    ASSERT_TRUE(view0);
+    auto* base0 = ShowPage<CAxisBaseDlg>(view0, ecatdoc::pgAxisBase);
+    ASSERT_TRUE(base0);
+    base0->DeviceBox()->setFocus();
+    Press(Qt::Key_End);
+    ASSERT_EQ(base0->DeviceBox()->currentText(), QStringLiteral("1-TS402E"));
+    QTest::mouseClick(base0->AutoMapButton(), Qt::LeftButton);
+    Settle();
+    const tagEtherCATAxis axis0 = *Master().FindAxis(0);
+    ASSERT_EQ(axis0.m_wDevice, 1);
+    ASSERT_EQ(axis0.m_arrOutputRef[0], 0x60400010);
+
+    frame->ActivateDocumentWindow(axis1Doc);
+    Settle();
+    base1->DeviceBox()->setFocus();
+    (*prompt)->Clear();
+    Press(Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ((*prompt)->Ids(), std::vector<UINT>{65036});
+    const QString told = (*prompt)->Records()[0].text;
+    for (const char* named : {"Axis0", "1-TS402E", "Axis1"})
+        EXPECT_TRUE(told.contains(QLatin1String(named))) << told.toStdString();
+    EXPECT_EQ(Master().FindAxis(1)->m_wDevice, tagEtherCATAxis::kNoDevice);
+    EXPECT_EQ(Master().FindAxis(1)->m_arrOutputRef[0], -1);
+    EXPECT_EQ(base1->DeviceBox()->currentText(), g_LoadString(64290));
+    EXPECT_EQ(*Master().FindAxis(0), axis0) << "Axis0 keeps its drive and objects";
+    EXPECT_TRUE(g_AxesSharingASlave(Master()).empty());
+}
+
+// Group0 takes Axis0 as its X axis in its own window; Axis0 deleted in the tree: the question names
+// Group0 and its X axis, which is cleared; Cancel keeps the axis and the group as they were.
+TEST_F(AxisDocument, DeletingAnAxisNamesTheGroupThatUsesIt)
+{
+    ASSERT_NO_FATAL_FAILURE(SetUpDriveAndAxis());
+    auto* section = Tree()->FindSection<CEtherCATTreeSection>();
+    ASSERT_TRUE(section);
+    Tree()->SelectItem(section->GroupNode());
+    Tree()->OnCmdMsg(ID_AXIS_GROUP_ADD);
+    ASSERT_EQ(Master().m_arrGroup.size(), 1u);
+    CEtherCATView* group = OpenAxis(QStringLiteral("Group0"));
+    ASSERT_TRUE(group);
+    auto* members = ShowPage<CAxisGroupBaseDlg>(group, ecatdoc::pgGroupBase);
+    ASSERT_TRUE(members);
+    members->MemberBox(0)->setFocus();
+    Press(Qt::Key_End);
+    ASSERT_EQ(Master().m_arrGroup[0].AxisAt(0), 0);
+    frame->Router().Route(ID_PROJECT_SAVE);
+
+    for (const int answer : {IDCANCEL, IDOK}) {
+        (*prompt)->Clear();
+        (*prompt)->Answer(answer);
+        ASSERT_NO_FATAL_FAILURE(TreeCommand(QStringLiteral("Axis0"), ID_AXIS_DELETE));
+        ASSERT_EQ((*prompt)->Records().size(), 1u);
+        const QString asked = (*prompt)->Records()[0].text;
+        for (const char* named : {"Axis0", "Group0", "X轴"})
+            EXPECT_TRUE(asked.contains(QString::fromUtf8(named))) << asked.toStdString();
+        EXPECT_EQ(Master().m_arrAxis.empty(), answer == IDOK);
+        EXPECT_EQ(Master().m_arrGroup[0].AxisAt(0), answer == IDOK ? -1 : 0);
+    }
+}
+
+// Axis0 bound in its window to the slave made from an imported file of the second revision and
+// mapped automatically. Cancel clicked in the shown box at the tree's question before that slave
+// is deleted, and at the device library's question before that file is deleted: the slave, the
+// axis with its binding and mapping, the file and the axis's undo are as they were.
+TEST_F(AxisDocument, CancelAtTheSlaveOrFileDeleteQuestionKeepsEverything)
+{
+    QTemporaryDir from;
+    const QString path = from.filePath(QStringLiteral("TS402E_R2.xml"));
+    const QString imported = QDir(g_EsiUserFolder()).filePath(QStringLiteral("TS402E_R2.xml"));
+    const auto removeImported = qScopeGuard([&] { QFile::remove(imported); });
+    ASSERT_NO_FATAL_FAILURE(WriteSecondRevision(path));
+    ASSERT_NO_FATAL_FAILURE(SetUpDriveAndAxis(path));
+    CEtherCATView* view = OpenAxis();
+    ASSERT_TRUE(view);
+    auto* base = ShowPage<CAxisBaseDlg>(view, ecatdoc::pgAxisBase);
+    ASSERT_TRUE(base);
+    base->DeviceBox()->setFocus();
+    Press(Qt::Key_Down);
+    ASSERT_EQ(Master().m_arrAxis[0].m_wDevice, 0);
+    QTest::mouseClick(base->AutoMapButton(), Qt::LeftButton);
+    Settle();
+    ASSERT_EQ(Master().m_arrAxis[0].m_arrOutputRef[0], 0x60400010);
+    CDocument* axisDoc = frame->GetActiveDocument();
+    const tagEtherCATMaster before = Master();
+    const auto cancel = [](QWidget& w) {
+        auto* box = qobject_cast<QMessageBox*>(&w);
+        ASSERT_TRUE(box) << w.metaObject()->className();
+        QAbstractButton* button = frametest::ButtonByText(*box, g_MessageBoxButtonText(IDCANCEL));
+        ASSERT_TRUE(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+    };
+
+    QStringList boxes;
+    {
+        quillettest::CShownPrompts shown;
+        boxes = quillettest::WhileShown([&] { ASSERT_NO_FATAL_FAILURE(TreeCommand(QStringLiteral("0 - "), ID_ITEM_DELETE)); },
+                                        [&](QWidget& w, int) { cancel(w); });
+    }
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].contains(QStringLiteral("Axis0"))) << boxes[0].toStdString();
+    EXPECT_EQ(Master().m_arrSlave, before.m_arrSlave);
+    EXPECT_EQ(Master().m_arrAxis, before.m_arrAxis);
+
+    auto* section = Tree()->FindSection<CEtherCATTreeSection>();
+    ASSERT_TRUE(section);
+    {
+        quillettest::CShownPrompts shown;
+        boxes = quillettest::WhileShown(
+            [&] {
+                Tree()->SelectItem(section->SlaveNode());
+                Tree()->OnCmdMsg(ID_ETHERCAT_ADD_DEVICE);
+            },
+            [&](QWidget& w, int) {
+                auto* dlg = qobject_cast<CEthercatAddDevDlg*>(&w);
+                if (!dlg) {
+                    cancel(w);
+                    return;
+                }
+                // The file's entry chosen in the library and its menu's Delete taken.
+                w.setProperty("keep", true);
+                QTimer::singleShot(0, dlg, [dlg] {
+                    QTreeWidgetItem* entry = nullptr;
+                    for (QTreeWidgetItemIterator it(dlg->LibraryTree()); *it && !entry; ++it)
+                        if ((*it)->text(0).contains(QLatin1String("TS402E_R2.xml")))
+                            entry = *it;
+                    EXPECT_TRUE(entry);
+                    if (entry) {
+                        dlg->LibraryTree()->setCurrentItem(entry);
+                        QMenu* menu = dlg->LibraryMenu(entry);
+                        ASSERT_FALSE(menu->actions().isEmpty());
+                        menu->actions().front()->trigger();
+                        menu->deleteLater();
+                    }
+                    dlg->reject();
+                });
+            });
+    }
+    ASSERT_EQ(boxes.size(), 2) << boxes.join(" | ").toStdString();
+    EXPECT_TRUE(boxes[1].contains(QStringLiteral("TS402E_R2.xml")) && boxes[1].contains(QStringLiteral("0 - TS402E"))) << boxes[1].toStdString();
+    EXPECT_TRUE(QFile::exists(imported));
+    EXPECT_EQ(Master().m_arrSlave, before.m_arrSlave);
+    EXPECT_EQ(Master().m_arrAxis, before.m_arrAxis);
+
+    // The axis's undo takes back the mapping, and only it.
+    frame->ActivateDocumentWindow(axisDoc);
+    Settle();
+    base->DeviceBox()->setFocus();
+    Press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Master().m_arrAxis[0].m_wDevice, 0);
+    EXPECT_EQ(Master().m_arrAxis[0].m_arrOutputRef[0], -1);
+    Press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Master().m_arrAxis[0].m_wDevice, tagEtherCATAxis::kNoDevice) << "the binding, the step before";
+}
+
+// The question before a slave is deleted in the tree, naming the axis bound to it, in each language.
+using AxisDocumentPictures = quillettest::PicturesIn<AxisDocument>;
+
+TEST_P(AxisDocumentPictures, TheSlaveDeleteQuestionNamesItsAxis)
+{
+    ASSERT_NO_FATAL_FAILURE(SetUpDriveAndAxis());
+    Master().m_arrAxis[0].m_wDevice = 0;
+    Settle();
+    QStringList boxes;
+    {
+        quillettest::CShownPrompts shown;
+        boxes = quillettest::WhileShown([&] { ASSERT_NO_FATAL_FAILURE(TreeCommand(QStringLiteral("0 - "), ID_ITEM_DELETE)); },
+                                        [&](QWidget& w, int) {
+                                            quillettest::SaveLanguagePicture(w, pictures, QStringLiteral("slave-delete-question-") + lang);
+                                            QTest::keyClick(&w, Qt::Key_Escape);
+                                        });
+    }
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].contains(QStringLiteral("Axis0"))) << boxes[0].toStdString();
+    EXPECT_EQ(Master().m_arrSlave.size(), 1u);
+}
+INSTANTIATE_TEST_SUITE_P(Languages, AxisDocumentPictures, ::testing::Values(2052, 1033));

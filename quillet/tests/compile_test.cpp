@@ -12,11 +12,13 @@
 #include "extlib/gorlen/crossrefdata.h"
 #include "extlib/gorlen/ucodecrypt.h"
 #include "platform/core/fileio.h"
+#include "platform/core/strings.h"
 #include "quillet/tests/projectfixture.h"
 #include <QFile>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScopeGuard>
 
 namespace {
 using Compiling = quillettest::ProjectFixture;
@@ -238,6 +240,27 @@ TEST_F(CompilingInEnglish, TheSummaryCountsOneErrorAsOne)
         EXPECT_TRUE(page.back().strText.startsWith(QStringLiteral("Compile finished: ") + QString::fromLatin1(c.summary)))
             << page.back().strText.toStdString();
     }
+}
+
+// A project compiled in the English interface, then opened again in the Chinese one (as the
+// program starts after the language is switched) and compiled once more: the compile record reads
+// the same, so that F8 on the untouched project asks for no compile because of the language.
+TEST_F(CompilingInEnglish, TheCompileRecordReadsTheSameInEitherLanguage)
+{
+    ASSERT_TRUE(NewProjectIn(1));
+    Write(Record(emFileIL, emPOUMain), {"LD SM0", "MOV K7 D1", "END"});
+    ASSERT_TRUE(Run(ID_PLC_COMPILE_ALL));
+    const QString project = app->GetProjCenter()->GetProjectPath();
+    QByteArray english;
+    ASSERT_TRUE(g_ReadWholeFile(Release("PLCAPP.CMP"), english, 1 << 24));
+    app->CloseProject(FALSE, TRUE);
+    g_SetStringLanguage(QStringLiteral("quillet"), 2052);
+    const auto back = qScopeGuard([] { g_SetStringLanguage(QStringLiteral("quillet"), 1033); });
+    ASSERT_TRUE(app->OpenProject(project));
+    ASSERT_TRUE(Run(ID_PLC_COMPILE_ALL));
+    QByteArray chinese;
+    ASSERT_TRUE(g_ReadWholeFile(Release("PLCAPP.CMP"), chinese, 1 << 24));
+    EXPECT_EQ(QString::fromUtf8(chinese).toStdString(), QString::fromUtf8(english).toStdString());
 }
 
 // An IL program whose lines the editor spaced with tabs and blanks ("OUT        Y1"), Y1 driven

@@ -7,9 +7,11 @@
 #include "app/dialogs/filepropdlg.h"
 #include "app/dialogs/projdialogs.h"
 #include "app/project/fileproblem.h"
+#include "app/tests/projtestutil.h"
 #include "editors/text/ilview.h"
 #include "editors/text/textctrl.h"
 #include "extlib/gorlen/ildata.h"
+#include "mainframe/tabgroups.h"
 #include "mainframe/tests/showndialog.h"
 #include "platform/testing/fulldisk.h"
 #include "quillet/tests/shownmodals.h"
@@ -20,8 +22,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QPointer>
 #include <QRegularExpression>
+#include <QTabBar>
 #include <QTimer>
+#include <algorithm>
 #include <cerrno>
 
 using namespace quillettest;
@@ -68,6 +73,42 @@ struct DiskChanges : WindowFixture {
     }
     // Every file under a folder with its bytes.
     static std::map<QString, QByteArray> Files(const QString& folder) { return FolderFiles(folder); }
+    // MAIN's file written with these lines and shown in its window; typed: a line typed at its
+    // top and not saved.
+    CILView* ShowMain(const QStringList& lines, const QString& typed = {})
+    {
+        const tagFileProp main = Record(emFileIL, emPOUMain);
+        frame->CloseAllDocuments();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Write(main, lines);
+        auto* view = qobject_cast<CILView*>(Open(main.nID));
+        if (!view || typed.isEmpty())
+            return view;
+        CGCMTextCtrl* ctrl = view->GetCtrl();
+        ctrl->setFocus();
+        ctrl->SetCaret(0);
+        KeyText(ctrl, typed);
+        KeyClick(ctrl, Qt::Key_Return);
+        Settle();
+        return view;
+    }
+    // The close button of the tab of the window whose title starts with name, clicked.
+    void ClickTabClose(const QString& name)
+    {
+        QTabBar* bar = frame->GetTabGroups()->TabBarOf(0);
+        ASSERT_TRUE(bar);
+        int tab = -1;
+        for (int i = 0; i < bar->count(); ++i)
+            if (bar->tabText(i).startsWith(name))
+                tab = i;
+        ASSERT_GE(tab, 0);
+        QWidget* close = bar->tabButton(tab, QTabBar::RightSide);
+        ASSERT_TRUE(close);
+        QTest::mouseClick(close, Qt::LeftButton);
+        Settle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Settle();
+    }
 };
 
 }  // namespace
@@ -143,6 +184,177 @@ TEST_F(DiskChanges, SaveAsFromAMovedFolderNamesEveryFileItCouldNotCopy)
     const tagFileProp newMain = Record(emFileIL, emPOUMain);
     EXPECT_TRUE(Holds(FileText(newMain.strPath), "LD X3")) << FileText(newMain.strPath).toStdString();
     EXPECT_FALSE(view->GetDocument()->IsModified());
+}
+
+// MAIN open and saved; its file deleted outside the program. Ctrl+S writes it anew; its tab's
+// close box, File → 关闭工程 and File → 退出 each ask to save it (the window holds the only copy),
+// and Yes writes it anew from the window; Cancel at the close box keeps the window.
+TEST_F(DiskChanges, AProgramWhoseFileWasDeletedIsOfferedForSavingWhenItCloses)
+{
+    ASSERT_TRUE(NewProjectIn(1));
+    const QString project = app->GetProjectPath();
+    const tagFileProp main = Record(emFileIL, emPOUMain);
+    const struct {
+        const char* what;
+        UINT asked;
+        int answer;
+        std::function<void()> close;
+    } cases[] = {
+        {"Ctrl+S", 0, IDOK, [&] { CtrlS(); }},
+        {"close box, Cancel", AFX_IDP_ASK_TO_SAVE, IDCANCEL, [&] { ClickTabClose(main.strName); }},
+        {"close box", AFX_IDP_ASK_TO_SAVE, IDYES, [&] { ClickTabClose(main.strName); }},
+        {"Close Project", IDS_PROJECT_MODIFIED_SAVE, IDYES, [&] { ASSERT_TRUE(frametest::ClickMenuCommand(frame->menuBar(), ID_PROJECT_CLOSE)); }},
+        {"Exit", IDS_PROJECT_MODIFIED_SAVE, IDYES, [&] { ASSERT_TRUE(frametest::ClickMenuCommand(frame->menuBar(), ID_APP_EXIT)); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!app->IsProjectOpen()) {
+            ASSERT_TRUE(app->OpenProject(project));
+        }
+        QPointer<CILView> view = ShowMain({"LD X1", "OUT Y1", "END"});
+        ASSERT_TRUE(view);
+        ASSERT_FALSE(view->GetDocument()->IsModified());
+        ASSERT_TRUE(QFile::remove(main.strPath));
+        (*prompt)->Clear();
+        (*prompt)->Answer(c.answer);
+        ASSERT_NO_FATAL_FAILURE(c.close());
+        Settle();
+        const std::vector<UINT> ids = (*prompt)->Ids();
+        if (c.asked) {
+            ASSERT_FALSE(ids.empty()) << "closed without a question";
+            EXPECT_EQ(ids.front(), UINT(c.asked));
+        }
+        if (c.answer == IDCANCEL) {
+            EXPECT_TRUE(view) << "the window closed";
+            EXPECT_FALSE(QFile::exists(main.strPath));
+            continue;
+        }
+        EXPECT_TRUE(Holds(FileText(main.strPath), "OUT Y1")) << FileText(main.strPath).toStdString();
+    }
+}
+
+// MAIN open with a line typed and not saved; a colleague's MAIN copied over its file. Its tab's
+// close box → "save?" Yes, and File → 全部保存 (after Close Project → Yes → Cancel at the same
+// question), each ask whether the file's version or the window's stands before anything is
+// written over it; as a table of answers: Cancel writes nothing and keeps the window, No writes
+// the window's, Yes leaves the colleague's file.
+TEST_F(DiskChanges, AProgramChangedOnDiskIsAskedAboutBeforeTheCloseBoxOrSaveAllWritesIt)
+{
+    ASSERT_TRUE(NewProjectIn(1));
+    const tagFileProp main = Record(emFileIL, emPOUMain);
+    const QString colleagues = dir.filePath(QStringLiteral("colleague.il"));
+    tagFileProp other = main;
+    other.strPath = colleagues;
+    Write(other, {"LD X5", "OUT Y5", "END"});
+    const QByteArray theirs = Bytes(colleagues);
+    struct Case {
+        const char* what;
+        bool closeBox;  // else Save All
+        int answer;     // to the changed-on-disk question
+        bool ours;      // the window's text reached the file
+    };
+    const Case cases[] = {
+        {"close box, Cancel", true, IDCANCEL, false}, {"close box, No", true, IDNO, true},   {"close box, Yes", true, IDYES, false},
+        {"Save All, Cancel", false, IDCANCEL, false}, {"Save All, No", false, IDNO, true}, {"Save All, Yes", false, IDYES, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QPointer<CILView> view = ShowMain({"LD X6", "OUT Y6", "END"}, QStringLiteral("LD X3"));
+        ASSERT_TRUE(view);
+        ASSERT_TRUE(view->GetDocument()->IsModified());
+        ASSERT_TRUE(QFile::remove(main.strPath));
+        ASSERT_TRUE(QFile::copy(colleagues, main.strPath));
+        const QString asked = g_FormatString(IDS_DOCUMENT_CHANGED_ON_DISK, {main.strName, Native(main.strPath)});
+        (*prompt)->Clear();
+        if (c.closeBox) {
+            (*prompt)->Answer(IDYES);  // "save the changes to MAIN?"
+            (*prompt)->Answer(c.answer);
+            ASSERT_NO_FATAL_FAILURE(ClickTabClose(main.strName));
+            EXPECT_EQ((*prompt)->Ids(), (std::vector<UINT>{AFX_IDP_ASK_TO_SAVE, IDS_DOCUMENT_CHANGED_ON_DISK}));
+        } else {
+            (*prompt)->Answer(IDYES);     // "the project was modified: save it?"
+            (*prompt)->Answer(IDCANCEL);  // decide later
+            ASSERT_TRUE(frametest::ClickMenuCommand(frame->menuBar(), ID_PROJECT_CLOSE));
+            ASSERT_TRUE(app->IsProjectOpen());
+            ASSERT_EQ(Bytes(main.strPath), theirs);
+            (*prompt)->Clear();
+            (*prompt)->Answer(c.answer);
+            ASSERT_TRUE(frametest::ClickMenuCommand(frame->menuBar(), ID_FILE_SAVE_ALL));
+            Settle();
+            EXPECT_EQ((*prompt)->Ids(), std::vector<UINT>{IDS_DOCUMENT_CHANGED_ON_DISK});
+        }
+        ASSERT_FALSE((*prompt)->Records().empty());
+        EXPECT_EQ((*prompt)->Records().back().text, asked);
+        const QString onDisk = FileText(main.strPath);
+        EXPECT_EQ(Holds(onDisk, "LD X3"), c.ours) << onDisk.toStdString();
+        if (!c.ours) {
+            EXPECT_EQ(Bytes(main.strPath), theirs);
+        }
+        // Cancel keeps the window with what it shows; Yes at Save All shows the colleague's file.
+        if (c.answer == IDCANCEL) {
+            ASSERT_TRUE(view) << "the window closed";
+            EXPECT_TRUE(view->GetDocument()->IsModified());
+        } else if (!c.closeBox) {
+            Settle();
+            auto* now = qobject_cast<CILView*>(frame->GetActiveView());
+            ASSERT_TRUE(now);
+            EXPECT_TRUE(now->GetCtrl()->GetText().contains(QLatin1String(c.ours ? "X3" : "Y5"))) << now->GetCtrl()->GetText().toStdString();
+        } else {
+            EXPECT_FALSE(view) << "the window stayed";
+        }
+    }
+}
+
+// The project file replaced outside the program (another project's copied over it), MAIN with a
+// line typed. File → 保存工程 and Insert Subroutine from the programs' menu each name the project
+// file first; Cancel leaves every file of the project, the tree and the typed line as they were,
+// No writes this window's project (the subroutine is added).
+TEST_F(DiskChanges, TheProjectFileChangedOnDiskIsAskedAboutBeforeAnyCommandWritesIt)
+{
+    nextModel = QStringLiteral("NX40");
+    ASSERT_TRUE(NewProject(QStringLiteral("Other")));
+    const QByteArray others = Bytes(app->GetProjectPath());
+    app->CloseProject(FALSE, TRUE);
+    ASSERT_TRUE(NewProjectIn(1));
+    const QString project = app->GetProjectPath();
+    const QString programs = g_LoadString(IDS_TREE_PROGRAMS);
+    QPointer<CILView> view = ShowMain({"LD X6", "OUT Y6", "END"}, QStringLiteral("LD X3"));
+    ASSERT_TRUE(view);
+    const struct {
+        const char* what;
+        int answer;
+        bool insert;  // else Save Project
+    } cases[] = {{"Save Project, Cancel", IDCANCEL, false}, {"Insert, Cancel", IDCANCEL, true}, {"Insert, No", IDNO, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        projtest::WriteAll(project, others);
+        const auto files = Files(Folder());
+        (*prompt)->Clear();
+        (*prompt)->Answer(c.answer);
+        if (c.insert) {
+            ASSERT_NO_FATAL_FAILURE(TreeMenuCommand(programs, {}, 0, [](const std::function<void()>& enter) { enter(); }));
+        } else {
+            ASSERT_TRUE(frametest::ClickMenuCommand(frame->menuBar(), ID_PROJECT_SAVE));
+        }
+        Settle();
+        ASSERT_FALSE((*prompt)->Ids().empty()) << "written without a question";
+        EXPECT_EQ((*prompt)->Ids().front(), UINT(IDS_PROJECT_CHANGED_ON_DISK));
+        EXPECT_EQ((*prompt)->Records().front().text, g_FormatString(IDS_PROJECT_CHANGED_ON_DISK, {Native(project)}));
+        ASSERT_TRUE(app->IsProjectOpen());
+        EXPECT_EQ(app->GetProjectPath(), project);
+        if (c.answer == IDCANCEL) {
+            EXPECT_TRUE(Files(Folder()) == files) << "a file of the project changed";
+            EXPECT_FALSE(Node(QStringLiteral("SBR_2"), programs));
+            ASSERT_TRUE(view);
+            EXPECT_TRUE(view->GetDocument()->IsModified());
+        } else {
+            EXPECT_NE(Bytes(project), others);
+            EXPECT_TRUE(Node(QStringLiteral("SBR_2"), programs));
+            const QList<tagFileProp> records = app->GetProjCenter()->GetFileList();
+            EXPECT_TRUE(std::any_of(records.begin(), records.end(),
+                                    [](const tagFileProp& f) { return f.strName == u"SBR_2" && QFile::exists(f.strPath); }));
+        }
+    }
 }
 
 struct FullDiskTree : DiskChanges {

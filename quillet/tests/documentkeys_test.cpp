@@ -13,7 +13,13 @@
 #include "platform/widgets/flexgrid.h"
 #include "quillet/tests/projectfixture.h"
 #include "tables/tabledocs.h"
+#include "platform/core/prompt.h"
+#include "platform/core/strings.h"
+#include "platform/widgets/commandactions.h"
+#include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QMdiSubWindow>
 #include <QTabWidget>
 #include <QTest>
@@ -239,3 +245,23 @@ TEST_F(DocumentKeys, CtrlF4ClosesTheDocumentInFront)
     EXPECT_NE(frame->FindChildByDocId(Record(emFileLD, emPOUMain).nID), nullptr);
     EXPECT_TRUE(testutil::WaitFor([&] { return Front() == Title(Record(emFileLD, emPOUMain)); }, 5000)) << Front().toStdString();
 }
+
+// Window → 打开所在文件夹 with no file manager that can open the document's folder (as on a desktop
+// without one): the user is told which folder could not be opened, rather than nothing.
+TEST_F(DocumentKeys, OpenContainingFolderSaysWhenNoFileManagerOpensIt)
+{
+    CLDView* main = ShowMain();
+    ASSERT_TRUE(main);
+    const QString folder = QFileInfo(Record(emFileLD, emPOUMain).strPath).absolutePath();
+    CScopedScriptedPrompt prompt;
+    QAction* open = frame->Actions()->Action(ID_WINDOW_OPEN_FOLDER);
+    frame->Actions()->Update(open);
+    ASSERT_TRUE(open->isEnabled());
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        GTEST_SKIP() << "only the offscreen platform is sure to have no file manager";
+    open->trigger();
+    ASSERT_EQ(prompt->Records().size(), 1u);
+    EXPECT_EQ(prompt->Records()[0].text,
+              g_DialogText(QStringLiteral("无法打开文件夹 %1：没有可打开它的文件管理器。")).arg(QDir::toNativeSeparators(folder)));
+}
+

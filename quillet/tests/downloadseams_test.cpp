@@ -311,6 +311,36 @@ TEST_F(DownloadSeams, TheDownloadDialogStartsTheKeysOnItsDownloadButton)
     EXPECT_EQ(tabbed, g_DialogText(QStringLiteral("关闭")));
 }
 
+// F7, F8, and while the download dialog waits a colleague's MAIN is copied over MAIN's file. 下载:
+// one box names MAIN and its file as changed since the compile, and nothing is sent (no transfer
+// starts); the next F8 compiles again and asks whose MAIN stands.
+TEST_F(DownloadSeams, AProgramChangedOnDiskWhileTheDownloadDialogWaitsIsNamedAndNothingIsSent)
+{
+    LinkToSim("NX40");
+    ASSERT_NO_FATAL_FAILURE(SmallProject());
+    CShownPrompts shown;
+    ASSERT_TRUE(Open(main.nID));
+    Press(Qt::Key_F7);
+    ASSERT_TRUE(ErrorCodes().isEmpty()) << PageTexts();
+    const QStringList seen = Press(Qt::Key_F8, [&](QWidget& w, int) {
+        if (!qobject_cast<CDownLoadDlg*>(&w))
+            return;
+        tagFileProp other = main;
+        other.strPath = main.strPath + QStringLiteral(".colleague");
+        Write(other, {"LD SM0", "MOV K5 D1", "END"});
+        QFile::remove(main.strPath);
+        ASSERT_TRUE(QFile::rename(other.strPath, main.strPath));
+        ASSERT_TRUE(frametest::ClickButton(w, g_DialogText(QStringLiteral("下载"))));
+    });
+    const QString named = QStringLiteral("%1 (%2)").arg(main.strName, QDir::toNativeSeparators(main.strPath));
+    ASSERT_FALSE(seen.isEmpty());
+    EXPECT_TRUE(seen.contains(g_FormatString(IDS_DOWNLOAD_DISK_CHANGED, {named}))) << Said(seen);
+    EXPECT_FALSE(seen.contains(QStringLiteral("CProgressDlg"))) << Said(seen);
+    EXPECT_FALSE(Downloaded());
+    const QStringList again = Press(Qt::Key_F8);
+    EXPECT_TRUE(Has(again, g_FormatString(IDS_DOCUMENT_CHANGED_ON_DISK, {main.strName, QDir::toNativeSeparators(main.strPath)}))) << Said(again);
+}
+
 // PLC → 程序比较 after a download: a box names the parts compared and says they match; after a
 // change of the program (compiled again by the compare) it names the program as the part that
 // differs.

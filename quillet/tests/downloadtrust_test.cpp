@@ -404,6 +404,26 @@ TEST_F(DownloadTrust, TheCompareNamesThePartsThatDiffer)
     EXPECT_EQ(Menu(ID_PLC_COMPARE), QStringList{both});
 }
 
+// An NX20 controller holds an NX20 program; an NX40 project compared with it: the box names both
+// models. File → 更改PLC类型 → NX60: the question names what goes back to the new model's
+// defaults with the system block.
+TEST_F(DownloadTrust, CompareAcrossModelsAndAModelChangeNameWhatTheyTouch)
+{
+    LinkToSim("NX20");
+    NewLine(QStringLiteral("NX20"), dir.filePath(QStringLiteral("a")), {"LD SM0", "MOV K20 D1", "END"});
+    ASSERT_TRUE(Download());
+    NewLine(QStringLiteral("NX40"), dir.filePath(QStringLiteral("b")), {"LD SM0", "MOV K40 D1", "END"});
+    CShownPrompts shown;
+    const QStringList compared = Menu(ID_PLC_COMPARE);
+    EXPECT_FALSE(compared.filter(QStringLiteral("NX20")).filter(QStringLiteral("NX40")).isEmpty()) << Said(compared);
+
+    const QStringList asked = ChangeModelTo(QStringLiteral("NX60"));
+    ASSERT_FALSE(asked.isEmpty());
+    for (const char* what : {"Modbus", "EtherCAT", "凸轮", "数据块有效"}) {
+        EXPECT_TRUE(asked[0].contains(QString::fromUtf8(what))) << what << " in " << asked[0].toStdString();
+    }
+}
+
 // PLC → 可执行程序包 → 生成 into a folder that does not exist: the box names the file and the cause,
 // and the file dialog comes again without a second compile; the package then written is
 // downloaded (the communication page says that it forbade uploads), and PLC → 上载 then says the
@@ -451,7 +471,8 @@ TEST_F(DownloadTrust, APackageNamesWhyItWasNotWrittenAndTheUploadItForbadeSaysSo
             w.setProperty("keep", true);
     });
     prompts.property = nullptr;
-    const QString forbade = g_LoadString(63122) + QStringLiteral("\n\n") + g_FormatString(IDS_UPLOAD_FORBIDDEN_BY_DOWNLOAD, {g_LoadString(63155)});
+    const QString forbade = g_LoadString(63122) + QStringLiteral("\n\n") + g_FormatString(IDS_UPLOAD_FORBIDDEN_BY_DOWNLOAD, {g_LoadString(63155)}) +
+                            QStringLiteral("\n\n") + g_DialogText(QStringLiteral("打开的工程和磁盘上的工程都没有改变。"));
     EXPECT_TRUE(seen.contains(forbade)) << Said(seen);
 }
 

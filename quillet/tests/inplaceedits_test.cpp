@@ -1,11 +1,15 @@
 // In-place editors on the shown main window, with the program's own boxes: a tree rename refused
 // (an empty name, another table's name, a forbidden character) says so once whichever way it ends
-// (Enter, Escape at the box and again, File → Close Project) and starts again on its item; the
+// (Enter, Escape at the box and again, File → Close Project, Ctrl+N, Ctrl+O, Window → Close All),
+// before any dialog of the command, and starts again on its item; the
 // key that ended it opens nothing. A cell typed into a table and left open is part of what the
 // window list's Close Window and Save take. A pane's key typed in the pane hands the keys back to
-// the document in front, and a dialog opened from the tree with Enter gives them back to the tree.
+// the document in front, as Tab out of the tree does, and a dialog opened from the tree with Enter
+// gives them back to the tree. A held Enter ends a rename once and opens nothing.
 #include "app/dialogs/windowsdlg.h"
 #include "app/projecttree/projecttree.h"
+#include "editors/ld/lddoc.h"
+#include "editors/ld/ldview.h"
 #include "mainframe/tests/showndialog.h"
 #include "platform/widgets/commandactions.h"
 #include "quillet/tests/shownmodals.h"
@@ -96,26 +100,48 @@ TEST_F(InPlaceEdits, ARefusedTreeRenameSaysSoOnceAndStartsAgainOnItsNode)
     ASSERT_TRUE(app->GetProjectFile(secondId, second));
     Settle();
 
-    enum End { Enter, EscapeTwice, CloseProject };
+    // The commands that ask for something of their own (a new project's dialog, the file to open)
+    // or close windows take the name first: its refusal is the only window shown.
+    enum End { Enter, EscapeTwice, CloseProject, NewProject, OpenProject, CloseAll };
     const QString names[] = {QString(), first.strName, QStringLiteral("a/b")};
-    for (const End end : {Enter, EscapeTwice, CloseProject})
+    for (const End end : {Enter, EscapeTwice, CloseProject, NewProject, OpenProject, CloseAll})
         for (const QString& name : names) {
+            if (end >= NewProject && name != names[2])
+                continue;
             SCOPED_TRACE(testing::Message() << "end " << int(end) << ", name \"" << name.toStdString() << '"');
             ASSERT_NO_FATAL_FAILURE(StartRename(second.strName));
             ASSERT_NO_FATAL_FAILURE(TypeName(name));
-            QStringList boxes;
+            QStringList boxes, dialogs;
+            // The new project's dialog, reached through the project prompts: noted and cancelled.
+            prompts.property = [&dialogs](CProjPropertyModel&) {
+                dialogs << QStringLiteral("New Project");
+                return false;
+            };
             {
                 CShownPrompts shown;
                 boxes = WhileShown(
                     [&] {
                         if (end == CloseProject)
                             EXPECT_TRUE(frametest::ClickMenuCommand(frame->menuBar(), ID_PROJECT_CLOSE));
+                        else if (end == CloseAll)
+                            EXPECT_TRUE(frametest::ClickMenuCommand(frame->menuBar(), ID_WINDOW_CLOSE_ALL));
+                        else if (end == NewProject || end == OpenProject)
+                            QTest::keyClick(LabelEditor(), end == NewProject ? Qt::Key_N : Qt::Key_O, Qt::ControlModifier);
                         else
                             QTest::keyClick(LabelEditor(), Qt::Key_Return);
                         Settle();
                     },
-                    [&](QWidget& w, int) { QTest::keyClick(&w, end == EscapeTwice ? Qt::Key_Escape : Qt::Key_Return); });
+                    [&](QWidget& w, int) {
+                        // A dialog before the refusal: left as its Cancel leaves it.
+                        if (!qobject_cast<QMessageBox*>(&w)) {
+                            dialogs << QString::fromLatin1(w.metaObject()->className());
+                            return;
+                        }
+                        QTest::keyClick(&w, end == EscapeTwice ? Qt::Key_Escape : Qt::Key_Return);
+                    });
             }
+            prompts.property = nullptr;
+            EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u' ').toStdString();
             EXPECT_EQ(boxes.size(), 1) << boxes.join(u'\n').toStdString();
             // The box gone, the window system gives the main window back its activation.
             frame->activateWindow();
@@ -235,6 +261,93 @@ TEST_F(InPlaceEdits, APanesKeyTypedInItGivesTheKeysBackToTheDocumentInFront)
         table->GetGrid()->setFocus();
         Settle();
     }
+}
+
+// Enter held down on a refused rename ("a/b"): its first press commits and the box says why, a
+// repeat dismisses the box, and the repeats after it neither commit the rename started again nor
+// open the table: no window opens, no row is added, the editor holds the table's name. A held
+// Enter after a name taken opens nothing either.
+TEST_F(InPlaceEdits, AHeldEnterOnARefusedRenameGoesNoFurther)
+{
+    ASSERT_TRUE(NewProjectIn(0));
+    const tagFileProp table = Record(emFileElemMon, emPOUNone);
+    frame->CloseAllDocuments();
+    Settle();
+    const auto hold = [this](int repeats) {
+        for (int i = 0; i < repeats; ++i) {
+            QTest::simulateEvent(frame->windowHandle(), false, Qt::Key_Return, {}, QStringLiteral("\r"), true);
+            QTest::simulateEvent(frame->windowHandle(), true, Qt::Key_Return, {}, QStringLiteral("\r"), true);
+            Settle();
+        }
+        QTest::simulateEvent(frame->windowHandle(), false, Qt::Key_Return, {}, QStringLiteral("\r"), false);
+        Settle();
+    };
+    ASSERT_NO_FATAL_FAILURE(StartRename(table.strName));
+    ASSERT_NO_FATAL_FAILURE(TypeName(QStringLiteral("a/b")));
+    QStringList boxes;
+    {
+        CShownPrompts shown;
+        boxes = WhileShown([&] { QTest::simulateEvent(frame->windowHandle(), true, Qt::Key_Return, {}, QStringLiteral("\r"), false); },
+                           [](QWidget& w, int) { QTest::simulateEvent(w.windowHandle(), true, Qt::Key_Return, {}, QStringLiteral("\r"), true); });
+    }
+    EXPECT_EQ(boxes.size(), 1) << boxes.join(u'\n').toStdString();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    Settle();
+    ASSERT_TRUE(testutil::WaitFor([&] { return LabelEditor() != nullptr; }, 5000)) << "the rename did not start again";
+    hold(18);
+    EXPECT_EQ(frame->GetActiveChild(), nullptr) << "the held Enter opened the table";
+    ASSERT_TRUE(LabelEditor()) << "a repeat ended the rename started again";
+    EXPECT_EQ(LabelEditor()->text(), table.strName);
+
+    // The name taken with the first press: the repeats open nothing.
+    ASSERT_NO_FATAL_FAILURE(TypeName(QStringLiteral("Watch")));
+    QTest::simulateEvent(frame->windowHandle(), true, Qt::Key_Return, {}, QStringLiteral("\r"), false);
+    Settle();
+    EXPECT_EQ(LabelEditor(), nullptr);
+    hold(18);
+    EXPECT_EQ(frame->GetActiveChild(), nullptr) << "the held Enter opened the table";
+    tagFileProp renamed;
+    ASSERT_TRUE(app->GetProjectFile(table.nID, renamed));
+    EXPECT_EQ(renamed.strName, QStringLiteral("Watch"));
+}
+
+// MAIN and the global variable table open, the table in front with the keys in its grid: Alt+1,
+// then Tab (or Shift+Tab) out of the project tree gives the keys back to the table, which stays in
+// front; what is typed next goes into its cell, not into MAIN.
+TEST_F(InPlaceEdits, TabOutOfTheProjectTreeGoesBackToTheDocumentInFront)
+{
+    ASSERT_TRUE(NewProjectIn(0));
+    auto* main = qobject_cast<CLDView*>(Open(Record(emFileLD, emPOUMain).nID));
+    ASSERT_TRUE(main);
+    auto* table = qobject_cast<CTableView*>(Open(Record(emFileGVT, emPOUNone).nID));
+    ASSERT_TRUE(table);
+    CFlexGrid* grid = table->GetGrid();
+    grid->setFocus();
+    grid->Grid().SetRowCol(1, CGVTGrid::colName);
+    Settle();
+    QDockWidget* dock = frame->GetPane(ID_VIEW_WORKSPACEBAR);
+    ASSERT_TRUE(dock);
+    for (const bool back : {false, true}) {
+        SCOPED_TRACE(back ? "Shift+Tab" : "Tab");
+        frame->UpdateCommandUI();
+        QTest::keyClick(frame->windowHandle(), Qt::Key_1, Qt::AltModifier);
+        Settle();
+        ASSERT_TRUE(testutil::WaitFor([&] { return TreeView()->hasFocus(); }, 5000)) << "Alt+1";
+        QTest::keyClick(QApplication::focusWidget(), back ? Qt::Key_Backtab : Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
+        Settle();
+        EXPECT_EQ(frame->GetActiveView(), table) << "another document came to the front";
+        EXPECT_TRUE(testutil::WaitFor([&] { return table->isAncestorOf(QApplication::focusWidget()); }, 5000));
+    }
+    TypeAtFocus(QStringLiteral("Pump"));
+    EXPECT_FALSE(main->GetInputBox()->IsOpen()) << "the letters went into MAIN";
+    EXPECT_FALSE(main->GetLDDoc()->IsModified());
+    ASSERT_TRUE(grid->EditorWidget()) << "the letters opened no cell of the table";
+    QWidget* edit = grid->EditorWidget()->focusProxy() ? grid->EditorWidget()->focusProxy() : grid->EditorWidget();
+    auto* line = qobject_cast<QLineEdit*>(edit);
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->text(), QStringLiteral("Pump"));
+    QTest::keyClick(edit, Qt::Key_Escape);
 }
 
 // With a table open, the EtherNet port and COM1 opened from the tree with Enter and their dialogs

@@ -10,6 +10,7 @@
 #include "extlib/tavrin/communicater.h"
 #include "mainframe/commreport.h"
 #include "mainframe/downloaddlg.h"
+#include "mainframe/tests/showndialog.h"
 #include "platform/widgets/flexgrid.h"
 #include "platform/widgets/modalrunner.h"
 #include "quillet/tests/projectfixture.h"
@@ -386,4 +387,14 @@ TEST_F(OnlineEdit, TheDataBlockSaysItIsChangedOfflineOnly)
     ASSERT_EQ(P().Records().size(), 1u) << "the notice";
     EXPECT_EQ(P().Records()[0].id, UINT(IDS_READONLY_KEY_NOTICE));
     EXPECT_EQ(P().Records()[0].text, g_DialogText(QStringLiteral("在线修改中不能修改数据块：数据块只能离线修改，请先退出在线修改")));
+
+    // The way out it names is there with the data block in front: the menu's online modification
+    // (No to keeping the program in the controller), and the digit then goes in.
+    P().Clear();
+    P().Answer(IDNO);
+    ASSERT_TRUE(frametest::ClickMenuCommand(frame->menuBar(), ID_PLC_ONLINE_MODIFY));
+    EXPECT_FALSE(frame->IsOnlineModify());
+    db->setFocus();
+    QTest::keyClick(db, Qt::Key_5);
+    EXPECT_NE(db->GetText(), before);
 }

@@ -4,6 +4,7 @@
 // takes the target of New Project, Save As or Open while this window's question is open is
 // refused or named, and nothing of its project is written.
 #include "app/dialogs/projdialogs.h"
+#include "app/project/fileproblem.h"
 #include "app/project/projcenter.h"
 #include "app/tests/projtestutil.h"
 #include "editors/text/ilview.h"
@@ -264,3 +265,89 @@ TEST_F(OutsideChange, OpenAnsweredAfterAnotherInstanceTookTheProjectNamesWhy)
     ASSERT_TRUE(view);
     EXPECT_TRUE(view->GetDocument()->IsModified());
 }
+
+// MAIN (X6 → Y6) open with a line typed; its file changed outside the program. F7 asks; Yes
+// (read the file into the window) meets a file that cannot be read: damaged bytes, or the file
+// deleted while the question waited. One box names MAIN, the file and the cause; the window stays
+// with what it showed, nothing is compiled, and the file is as the other program left it.
+TEST_F(OutsideChange, AReloadThatCannotReadTheFileKeepsTheWindowAndSaysWhy)
+{
+    ASSERT_TRUE(NewProjectIn(1));
+    const tagFileProp main = Record(emFileIL, emPOUMain);
+    const QString asked = g_FormatString(IDS_DOCUMENT_CHANGED_ON_DISK, {QStringLiteral("MAIN"), QDir::toNativeSeparators(main.strPath)});
+    QByteArray damaged(3000, '\0');
+    for (int i = 0; i < damaged.size(); ++i)
+        damaged[i] = char((i * 131 + 7) % 251);
+    const struct {
+        const char* what;
+        bool deletedWhileAsked;
+        QString cause;
+    } cases[] = {
+        {"damaged", false, g_FormatString(IDS_OPEN_DOCUMENT_FAILED, {main.strPath, g_FileErrorText(kFileErrNotProgram)})},
+        {"deleted while asked", true, g_FormatString(IDS_FILE_NOT_FOUND, {main.strPath})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        frame->CloseAllDocuments();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Write(main, {"LD X6", "OUT Y6", "END"});
+        QPointer<CILView> view = TypeIntoMain(QStringLiteral("LD X3"));
+        ASSERT_TRUE(view);
+        projtest::WriteAll(main.strPath, damaged);
+        QFile::remove(Release("PLCAPP.UCD"));
+        CShownPrompts shown;
+        const QStringList seen = WhileShown([&] { EXPECT_TRUE(PressF7()); },
+                                            [&](QWidget& w, int) {
+                                                auto* box = qobject_cast<QMessageBox*>(&w);
+                                                if (!box || box->text() != asked)
+                                                    return;
+                                                if (c.deletedWhileAsked)
+                                                    QFile::remove(main.strPath);
+                                                EXPECT_TRUE(Click(*box, QMessageBox::Yes));
+                                            });
+        ASSERT_GE(seen.size(), 2) << seen.join(u'\n').toStdString();
+        EXPECT_EQ(seen[0], asked);
+        EXPECT_EQ(seen[1], g_FormatString(IDS_RELOAD_REFUSED, {QStringLiteral("MAIN"), c.cause}));
+        EXPECT_EQ(seen.size(), 2) << seen.join(u'\n').toStdString();
+        ASSERT_TRUE(view) << "MAIN's window closed";
+        EXPECT_TRUE(view->GetCtrl()->GetText().contains(QStringLiteral("X3")));
+        EXPECT_TRUE(view->GetDocument()->IsModified());
+        EXPECT_FALSE(QFile::exists(Release("PLCAPP.UCD")));
+        if (c.deletedWhileAsked) {
+            EXPECT_FALSE(QFile::exists(main.strPath));
+        } else {
+            EXPECT_EQ(Bytes(main.strPath), damaged);
+        }
+    }
+}
+
+// The question F7 asks about a program whose file another program changed while its window holds
+// a typed line, in each language.
+using OutsideChangePictures = PicturesIn<OutsideChange>;
+
+TEST_P(OutsideChangePictures, TheChangedOnDiskQuestion)
+{
+    ASSERT_TRUE(NewProjectIn(1));
+    const tagFileProp main = Record(emFileIL, emPOUMain);
+    Write(main, {"LD X6", "OUT Y6", "END"});
+    ASSERT_TRUE(TypeIntoMain(QStringLiteral("LD X3")));
+    tagFileProp other = main;
+    other.strPath = dir.filePath(QStringLiteral("colleague.il"));
+    Write(other, {"LD X5", "OUT Y5", "END"});
+    QFile::remove(main.strPath);
+    ASSERT_TRUE(QFile::copy(other.strPath, main.strPath));
+    const QString asked = g_FormatString(IDS_DOCUMENT_CHANGED_ON_DISK, {QStringLiteral("MAIN"), QDir::toNativeSeparators(main.strPath)});
+    bool pictured = false;
+    CShownPrompts shown;
+    WhileShown([&] { EXPECT_TRUE(PressF7()); },
+               [&](QWidget& w, int) {
+                   auto* box = qobject_cast<QMessageBox*>(&w);
+                   if (!box || box->text() != asked)
+                       return;
+                   SaveLanguagePicture(w, pictures, QStringLiteral("changed-on-disk-") + lang);
+                   pictured = true;
+                   EXPECT_TRUE(Click(*box, QMessageBox::Cancel));
+               });
+    EXPECT_TRUE(pictured);
+}
+INSTANTIATE_TEST_SUITE_P(Languages, OutsideChangePictures, ::testing::Values(2052, 1033));

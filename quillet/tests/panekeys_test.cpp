@@ -13,6 +13,10 @@
 #include "platform/widgets/propertysheet.h"
 #include "quillet/tests/shownmodals.h"
 #include "quillet/tests/windowfixture.h"
+#include "editors/ld/ldview.h"
+#include "editors/sfc/sfcview.h"
+#include "extlib/compiler/tests/sfctestutil.h"
+#include <cstdlib>
 #include "tables/crossrefgrid.h"
 #include "tables/crossrefviews.h"
 #include <QContextMenuEvent>
@@ -332,4 +336,75 @@ TEST_F(PaneKeys, EnterOnACrossReferenceRowLocatesIt)
     ASSERT_TRUE(view);
     EXPECT_EQ(qobject_cast<CMDIDocBase*>(view->GetDocument())->GetFileID(), sbr.nID);
     EXPECT_EQ(view->GetCtrl()->CaretLine(), 3);
+}
+
+namespace {
+// The menu a view opens for a request as the window system makes it (a right click gives the
+// mouse's place; the Menu key a keyboard request, the place of which the view chooses); its
+// commands and where it stands on the screen. Closed again.
+struct OpenedMenu {
+    std::vector<UINT> commands;
+    QPoint at;
+};
+OpenedMenu MenuOf(QWidget* view, QContextMenuEvent::Reason reason, const QPoint& pos)
+{
+    QContextMenuEvent request(reason, pos, view->mapToGlobal(pos));
+    QApplication::sendEvent(view, &request);
+    OpenedMenu opened;
+    if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator())
+                opened.commands.push_back(CCommandActions::CommandId(a));
+        opened.at = menu->pos();
+    }
+    while (QWidget* popup = QApplication::activePopupWidget())
+        popup->close();
+    return opened;
+}
+}  // namespace
+
+// The Menu key in a ladder and in a chart opens the menu a right click on the cursor's cell opens,
+// under that cell, not in the middle of the view where the window system places the request.
+TEST_F(PaneKeys, TheMenuKeyOpensTheLaddersMenuUnderTheCursorCell)
+{
+    ASSERT_TRUE(NewProjectIn(0));
+    Write(Record(emFileLD, emPOUMain), {"LD X5", "OUT Y5", "LD X6", "OUT Y6", "LD X7", "OUT Y7", "END"});
+    auto* ld = OpenFocused<CLDView>(Record(emFileLD, emPOUMain));
+    ASSERT_TRUE(ld);
+    for (int key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Right, Qt::Key_Right})
+        Key(key);
+    const tagCoordinate c = ld->GetCursorModel().GetCursor();
+    ASSERT_GT(c.nRow + c.nCol, 0u) << "the cursor moved";
+    const QPoint cell = CellPoint(ld, c.nRow, c.nCol);
+    const QPoint middle = ld->rect().center();
+    ASSERT_GT((middle - cell).manhattanLength(), 2 * CLDGrid::CellHeight()) << "the test tells the two places apart";
+    const OpenedMenu clicked = MenuOf(ld, QContextMenuEvent::Mouse, cell);
+    const OpenedMenu keyed = MenuOf(ld, QContextMenuEvent::Keyboard, middle);
+    ASSERT_FALSE(clicked.commands.empty());
+    EXPECT_EQ(keyed.commands, clicked.commands);
+    const QPoint ldCell = ld->mapToGlobal(cell);
+    EXPECT_LE(std::abs(keyed.at.x() - ldCell.x()), CLDGrid::CellWidth()) << keyed.at.x() << " " << ldCell.x();
+    EXPECT_LE(std::abs(keyed.at.y() - ldCell.y()), CLDGrid::CellHeight()) << keyed.at.y() << " " << ldCell.y();
+}
+
+TEST_F(PaneKeys, TheMenuKeyOpensTheChartsMenuUnderTheCursorCell)
+{
+    ASSERT_TRUE(NewProjectIn(2));
+    ASSERT_NO_FATAL_FAILURE(WriteChart([this](CSFCData& chart) { ASSERT_TRUE(sfctest::BuildSampleChart(model, chart)); }));
+    auto* sfc = qobject_cast<CSFCView*>(Open(Record(emFileSFC, emPOUMain).nID));
+    ASSERT_TRUE(sfc);
+    sfc->setFocus();
+    for (int key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down})
+        Key(key);
+    const tagCoordinate step = sfc->GetModel()->GetCursor();
+    const QPoint stepPoint = ChartCellPoint(sfc, step);
+    const OpenedMenu chartClicked = MenuOf(sfc, QContextMenuEvent::Mouse, stepPoint);
+    const OpenedMenu chartKeyed = MenuOf(sfc, QContextMenuEvent::Keyboard, sfc->rect().center());
+    ASSERT_FALSE(chartClicked.commands.empty());
+    EXPECT_EQ(chartKeyed.commands, chartClicked.commands);
+    const tagSFCRect r = sfc->GetModel()->CellRect(step);
+    const QPoint chartCell = sfc->mapToGlobal(stepPoint);
+    const int w = int(r.right - r.left), h = int(r.bottom - r.top);
+    EXPECT_LE(std::abs(chartKeyed.at.x() - chartCell.x()), w) << chartKeyed.at.x() << " " << chartCell.x();
+    EXPECT_LE(std::abs(chartKeyed.at.y() - chartCell.y()), h) << chartKeyed.at.y() << " " << chartCell.y();
 }

@@ -55,6 +55,17 @@ struct PlcRefusals : WindowFixture {
         }
     }
     static std::string Said(const QStringList& seen) { return seen.join(QStringLiteral("\n--\n")).toStdString(); }
+    // nxsim holding a small project under the download password "4711", which this computer
+    // does not remember.
+    void LockedController()
+    {
+        LinkToSim("NX40");
+        ASSERT_NO_FATAL_FAILURE(SmallProject());
+        ASSERT_TRUE(Download());
+        ASSERT_EQ(CCommunicater::SettingPassword(emCmdSetDownloadPsw, QString(), QStringLiteral("4711"), emExecuteBlock,
+                                                 emCommandLevelNormal), 1);
+        g_ClearRememberedPasswords();
+    }
 };
 
 }  // namespace
@@ -137,12 +148,7 @@ TEST_F(PlcRefusals, APortAnotherProgramHoldsIsNamedByEveryCommandThatMeetsIt)
 // download password is needed and the controller is unchanged.
 TEST_F(PlcRefusals, AClearRefusedAsLockedSaysAPasswordIsNeeded)
 {
-    LinkToSim("NX40");
-    ASSERT_NO_FATAL_FAILURE(SmallProject());
-    ASSERT_TRUE(Download());
-    ASSERT_EQ(CCommunicater::SettingPassword(emCmdSetDownloadPsw, QString(), QStringLiteral("4711"), emExecuteBlock,
-                                             emCommandLevelNormal), 1);
-    g_ClearRememberedPasswords();
+    ASSERT_NO_FATAL_FAILURE(LockedController());
     CShownPrompts shown;
     CErrorCenter::Instance()->ClearAllMessage();
     const QString operation = g_LoadString(63041);
@@ -159,6 +165,34 @@ TEST_F(PlcRefusals, AClearRefusedAsLockedSaysAPasswordIsNeeded)
     const QString needed = g_DialogText(QStringLiteral("%1：PLC设有下载密码，需要先输入下载密码；PLC中的内容没有改变")).arg(operation);
     EXPECT_TRUE(seen.contains(needed)) << Said(seen);
     EXPECT_TRUE(frametest::CommPageTexts().contains(needed)) << frametest::CommPageTexts().join(u'\n').toStdString();
+}
+
+// The same clear with a wrong password typed first: the box says that it does not match and the
+// password is asked again, as that box says; the right one then clears the controller, and no box
+// says that a password is needed.
+TEST_F(PlcRefusals, AWrongDownloadPasswordIsAskedAgain)
+{
+    ASSERT_NO_FATAL_FAILURE(LockedController());
+    CShownPrompts shown;
+    CErrorCenter::Instance()->ClearAllMessage();
+    int asked = 0;
+    const QStringList seen = Give(ID_PLC_RESTORE_DEFAULTS, Qt::Key(0), [&](QWidget& w, int) {
+        if (auto* validate = qobject_cast<CValidateDlg*>(&w)) {
+            QTest::keyClicks(validate->Entry(), validate->Model().Code());
+            QTest::keyClick(validate->Entry(), Qt::Key_Return);
+        } else if (QString::fromLatin1(w.metaObject()->className()) == QStringLiteral("CPassWordDlg")) {
+            QLineEdit* entry = w.findChild<QLineEdit*>();
+            ASSERT_TRUE(entry);
+            QTest::keyClicks(entry, ++asked == 1 ? QStringLiteral("1234") : QStringLiteral("4711"));
+            QTest::keyClick(entry, Qt::Key_Return);
+        }
+    });
+    g_ClearRememberedPasswords();
+    EXPECT_EQ(asked, 2) << Said(seen);
+    const QString operation = g_LoadString(63041);
+    const QString needed = g_DialogText(QStringLiteral("%1：PLC设有下载密码，需要先输入下载密码；PLC中的内容没有改变")).arg(operation);
+    EXPECT_FALSE(seen.contains(needed)) << Said(seen);
+    EXPECT_FALSE(frametest::CommPageTexts().contains(needed)) << frametest::CommPageTexts().join(u'\n').toStdString();
 }
 
 // A controller that holds no program; PLC → 运行: the box says that the controller holds no

@@ -1,6 +1,6 @@
 // The project commands as a user takes them in the shown main window: the project search asks
 // before it saves a modified program and stops at Cancel; the File menu keeps the project's
-// commands while no window is open; a recent entry survives a wrong password and an open that
+// commands while no window is open, and not the ladder's; a recent entry survives a wrong password and an open that
 // fails leaves the open project alone; a save under a new name typed without the suffix makes
 // the project's folder; the interrupt list sorts at a click on its header; the module pane is the
 // instruction pane again after the project closes; a project open in another instance, a link to
@@ -173,11 +173,18 @@ TEST_F(ProjectCommands, TheFileMenuWithoutAWindowOffersTheProjectsCommands)
 {
     ASSERT_TRUE(NewProjectIn(0));
     ASSERT_TRUE(Open(Record(emFileLD, emPOUMain).nID));
+    EXPECT_TRUE(frametest::MenuCommandOffered(Menus(), ID_LD_NO_CONTACT));
     ASSERT_TRUE(frametest::ClickMenuCommand(Menus(), ID_WINDOW_CLOSE_ALL));
     Settle();
     ASSERT_EQ(frame->GetActiveDocument(), nullptr);
     for (UINT id : {ID_PROJECT_CLOSE, ID_PROJECT_SAVE, ID_PROJECT_SAVE_AS, ID_PROJECT_CHANGE_PLC_TYPE, ID_PROGRAM_EXPORT})
         EXPECT_TRUE(frametest::MenuCommandOffered(Menus(), id)) << id;
+    // The ladder's own menu goes with the last window, and comes back with the next ladder.
+    EXPECT_FALSE(frametest::MenuCommandOffered(Menus(), ID_LD_NO_CONTACT));
+    ASSERT_TRUE(Open(Record(emFileLD, emPOUMain).nID));
+    EXPECT_TRUE(frametest::MenuCommandOffered(Menus(), ID_LD_NO_CONTACT));
+    ASSERT_TRUE(frametest::ClickMenuCommand(Menus(), ID_WINDOW_CLOSE_ALL));
+    Settle();
 
     app->GetProjCenter()->SetModified(TRUE);
     QToolButton* save = ToolbarButton(ID_PROJECT_SAVE);

@@ -305,9 +305,10 @@ TEST_F(ProjectLife, AnUploadOverAProjectLeavesItUntilTheUploadedOneIsWhole)
     EXPECT_TRUE(FolderFiles(folder) == before) << "a failed upload changed the project";
     EXPECT_TRUE(Hidden(folder).isEmpty()) << Hidden(folder).join(u' ').toStdString();
 
-    // The controller back, the project open again: the upload replaces it.
-    EXPECT_FALSE(app->IsProjectOpen());
-    ASSERT_TRUE(app->OpenProject(project));
+    // The failed upload left the project open; the controller back, the upload replaces it.
+    ASSERT_TRUE(app->IsProjectOpen());
+    ASSERT_EQ(app->GetProjectPath(), project);
+    EXPECT_TRUE(frame->FindChildByDocId(Record(emFileIL, emPOUMain).nID)) << "its window stays";
     ASSERT_EQ(sim.Start({QStringLiteral("--model"), QStringLiteral("NX40"), QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:") + port}, 1)
                   .size(),
               1);
@@ -392,7 +393,9 @@ TEST_F(ProjectLife, AForbiddenOrRefusedUploadLeavesTheProjectItWasToReplaceByteF
     g_ClearRememberedPasswords();
     ASSERT_TRUE(Open(Record(emFileIL, emPOUMain).nID));
     before = FolderFiles(folder);
-    CScopedModalRunner typed([](QDialog& d) {
+    // A wrong password is asked for again: the second time Escape gives up.
+    int passwords = 0;
+    CScopedModalRunner typed([&passwords](QDialog& d) {
         auto* pw = qobject_cast<CPassWordDlg*>(&d);
         if (!pw)
             return d.exec();
@@ -400,8 +403,12 @@ TEST_F(ProjectLife, AForbiddenOrRefusedUploadLeavesTheProjectItWasToReplaceByteF
         EXPECT_TRUE(QTest::qWaitForWindowExposed(pw));
         auto* edit = pw->findChild<QLineEdit*>();
         edit->setFocus();
-        QTest::keyClicks(edit, QStringLiteral("0000"));
-        QTest::keyClick(edit, Qt::Key_Return);
+        if (++passwords == 1) {
+            QTest::keyClicks(edit, QStringLiteral("0000"));
+            QTest::keyClick(edit, Qt::Key_Return);
+        } else {
+            QTest::keyClick(edit, Qt::Key_Escape);
+        }
         return pw->result();
     });
     answered = {};
@@ -417,7 +424,7 @@ TEST_F(ProjectLife, AForbiddenOrRefusedUploadLeavesTheProjectItWasToReplaceByteF
     prompts.property = nullptr;
     g_ClearRememberedPasswords();
     EXPECT_TRUE(answered.accepted);
-    EXPECT_EQ(typed.Dialogs().filter(QStringLiteral("CPassWordDlg")).size(), 1) << typed.Dialogs().join(u' ').toStdString();
+    EXPECT_EQ(typed.Dialogs().filter(QStringLiteral("CPassWordDlg")).size(), 2) << typed.Dialogs().join(u' ').toStdString();
     const std::vector<UINT> ids = (*prompt)->Ids();
     EXPECT_NE(std::find(ids.begin(), ids.end(), 62758u), ids.end()) << "the wrong password is refused";
     EXPECT_TRUE(FolderFiles(folder) == before) << "a refused upload changed the project";

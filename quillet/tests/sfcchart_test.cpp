@@ -81,6 +81,68 @@ struct ChartWindow : quillettest::WindowFixture {
         QByteArray masked, plain;
         return g_ReadWholeFile(Release("PLCAPP.UCD"), masked, 1 << 24) && CUCodeCrypt::Decrypt(masked, plain) ? plain : QByteArray();
     }
+    // The step's ladder opened with a double-click, in front.
+    CLDView* OpenStepsLadder(const tagCoordinate& cell)
+    {
+        QTest::mouseDClick(view, Qt::LeftButton, {}, quillettest::ChartCellPoint(view, cell));
+        Settle();
+        auto* ladder = qobject_cast<CLDView*>(frame->GetActiveView());
+        if (!ladder || ladder->GetLDDoc()->GetOwnerDoc() != doc)
+            return nullptr;
+        ladder->setFocus();
+        return ladder;
+    }
+    // The chart's tab clicked: the chart in front, a line typed in a step's ladder waiting there.
+    void ClickChartsTab(const QString& chartTitle)
+    {
+        QTabBar* bar = frame->GetTabGroups()->TabBarOf(0);
+        ASSERT_TRUE(bar);
+        int tab = -1;
+        for (int i = 0; i < bar->count(); ++i)
+            if (bar->tabText(i).startsWith(chartTitle))
+                tab = i;
+        ASSERT_GE(tab, 0);
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tab).center());
+        Settle();
+        ASSERT_EQ(frame->GetActiveDocument(), doc);
+    }
+    // The step at the cell clicked, Enter, the number typed into the step's dialog, Enter.
+    void RenameStep(const tagCoordinate& cell, const QString& number)
+    {
+        ClickCell(cell.nRow, cell.nCol);
+        frame->UpdateCommandUI();
+        int runs = 0;
+        QString typed;
+        CScopedModalRunner runner([&](QDialog& d) {
+            ++runs;
+            d.show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
+            QApplication::setActiveWindow(&d);
+            Settle();
+            quillettest::TypeAtFocus(number, 30);
+            typed = dynamic_cast<CSFCInputDlg&>(d).StepField()->text();
+            quillettest::TypeAtFocus(QStringLiteral("\n"), 30);
+            const int result = d.isVisible() ? int(QDialog::Rejected) : d.result();
+            d.hide();
+            return result;
+        });
+        ASSERT_EQ(view->GetSelectedCount(), 1);
+        Key(Qt::Key_Return);
+        ASSERT_EQ(runs, 1) << "Enter opens the step's dialog";
+        ASSERT_EQ(typed, QStringLiteral("S") + number);
+        ASSERT_TRUE((*prompt)->Records().empty()) << (*prompt)->Records()[0].text.toStdString();
+    }
+    // The step at the cell and the lines of its ladder.
+    QStringList StepAndLines(const tagCoordinate& cell) const
+    {
+        const SFCElemPtr step = doc->GetSFCMap()->At(cell);
+        if (!step || !step->GetLDData())
+            return {};
+        QStringList lines{step->GetSoftAddr()};
+        for (const auto& [key, e] : step->GetLDData()->m_mapElems)
+            lines << e->GetWholeInstruction();
+        return lines;
+    }
     // The first shown row of the chart.
     int TopRow() const { return int((view->GetClientArea().top - CSFCViewModel::nMargin) / view->GetModel()->CellHeight()); }
 };
@@ -427,52 +489,20 @@ TEST_P(LineInAStepsLadder, StaysInTheStepTheChartHoldsAfterTheChange)
         ASSERT_NO_FATAL_FAILURE(OpenChart([this](CSFCData& chart) { ASSERT_TRUE(sfctest::BuildSampleChart(model, chart)); }));
         ASSERT_FALSE(doc->IsModified()) << "the chart starts saved";
         const QString chartTitle = doc->GetTitle();
-        QTest::mouseDClick(view, Qt::LeftButton, {}, quillettest::ChartCellPoint(view, tagCoordinate(2, 0)));
-        Settle();
-        auto* ladder = qobject_cast<CLDView*>(frame->GetActiveView());
-        ASSERT_TRUE(ladder && ladder->GetLDDoc()->GetOwnerDoc() == doc);
+        CLDView* ladder = OpenStepsLadder(tagCoordinate(2, 0));
+        ASSERT_TRUE(ladder);
         QPointer<CLDDoc> inner = ladder->GetLDDoc();
-        ladder->setFocus();
         ladder->SetCursorCell(tagCoordinate(1, 0), TRUE);
         quillettest::KeyChar(ladder, u'L');
         ASSERT_TRUE(ladder->GetInputBox()->IsOpen());
         quillettest::KeyText(ladder->GetInputBox()->Edit(), QStringLiteral("D X3"));
         Settle();
-        // The chart's tab clicked: the line waits in the step's ladder.
-        QTabBar* bar = frame->GetTabGroups()->TabBarOf(0);
-        ASSERT_TRUE(bar);
-        int tab = -1;
-        for (int i = 0; i < bar->count(); ++i)
-            if (bar->tabText(i).startsWith(chartTitle))
-                tab = i;
-        ASSERT_GE(tab, 0);
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tab).center());
-        Settle();
-        ASSERT_EQ(frame->GetActiveDocument(), doc);
-        ClickCell(2, 0);
-        frame->UpdateCommandUI();
+        ASSERT_NO_FATAL_FAILURE(ClickChartsTab(chartTitle));
         if (rename) {
-            int runs = 0;
-            QString typed;
-            CScopedModalRunner runner([&](QDialog& d) {
-                ++runs;
-                d.show();
-                EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
-                QApplication::setActiveWindow(&d);
-                Settle();
-                quillettest::TypeAtFocus(QStringLiteral("45"), 30);
-                typed = dynamic_cast<CSFCInputDlg&>(d).StepField()->text();
-                quillettest::TypeAtFocus(QStringLiteral("\n"), 30);
-                const int result = d.isVisible() ? int(QDialog::Rejected) : d.result();
-                d.hide();
-                return result;
-            });
-            ASSERT_EQ(view->GetSelectedCount(), 1);
-            Key(Qt::Key_Return);
-            ASSERT_EQ(runs, 1) << "Enter opens the step's dialog";
-            ASSERT_EQ(typed, QStringLiteral("S45"));
-            ASSERT_TRUE((*prompt)->Records().empty()) << (*prompt)->Records()[0].text.toStdString();
+            ASSERT_NO_FATAL_FAILURE(RenameStep(tagCoordinate(2, 0), QStringLiteral("45")));
         } else {
+            ClickCell(2, 0);
+            frame->UpdateCommandUI();
             QTest::keyClick(frame->windowHandle(), Qt::Key_Delete);
             Settle();
             ASSERT_FALSE(doc->GetSFCMap()->At(tagCoordinate(2, 0))) << "the step is deleted";
@@ -481,12 +511,9 @@ TEST_P(LineInAStepsLadder, StaysInTheStepTheChartHoldsAfterTheChange)
             Settle();
         }
         EXPECT_FALSE(inner) << "the ladder's window closed with the change";
-        const SFCElemPtr step = doc->GetSFCMap()->At(tagCoordinate(2, 0));
-        ASSERT_TRUE(step && step->GetLDData());
-        EXPECT_EQ(step->GetSoftAddr(), rename ? QStringLiteral("S45") : QStringLiteral("S20"));
-        QStringList lines;
-        for (const auto& [key, e] : step->GetLDData()->m_mapElems)
-            lines << e->GetWholeInstruction();
+        const QStringList lines = StepAndLines(tagCoordinate(2, 0));
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_EQ(lines[0], rename ? QStringLiteral("S45") : QStringLiteral("S20"));
         EXPECT_TRUE(lines.contains(QStringLiteral("LD X3"))) << lines.join(u',').toStdString();
         EXPECT_TRUE(doc->IsModified());
         EXPECT_EQ(doc->GetTitle(), chartTitle + QStringLiteral(" *"));
@@ -495,3 +522,81 @@ TEST_P(LineInAStepsLadder, StaysInTheStepTheChartHoldsAfterTheChange)
 
 INSTANTIATE_TEST_SUITE_P(ChartWindow, LineInAStepsLadder, ::testing::Values(StepChange::rename, StepChange::deleteAndUndo),
                          [](const auto& info) { return info.param == StepChange::rename ? std::string("Renamed") : std::string("DeletedAndUndone"); });
+
+// Step S20 renamed to S45, then a line written in S45's ladder (entered, or typed and left there),
+// the chart in front and Ctrl+Z: the undo takes back the number only, the step is S20 again with
+// the line in its ladder; Ctrl+Y makes it S45 again, the line still there.
+struct UndoneRename : ChartWindow, ::testing::WithParamInterface<bool> {};
+
+TEST_P(UndoneRename, KeepsTheLinesWrittenInTheStepsLadderSince)
+{
+    const bool entered = GetParam();
+    ASSERT_NO_FATAL_FAILURE(OpenChart([this](CSFCData& chart) { ASSERT_TRUE(sfctest::BuildSampleChart(model, chart)); }));
+    const QString chartTitle = doc->GetTitle();
+    const tagCoordinate cell(2, 0);
+    ASSERT_NO_FATAL_FAILURE(RenameStep(cell, QStringLiteral("45")));
+    ASSERT_EQ(StepAndLines(cell).value(0), QStringLiteral("S45"));
+
+    CLDView* ladder = OpenStepsLadder(cell);
+    ASSERT_TRUE(ladder);
+    ladder->SetCursorCell(tagCoordinate(1, 0), TRUE);
+    if (entered) {
+        ASSERT_NO_FATAL_FAILURE(quillettest::TypeLadderLine(ladder, QStringLiteral("LD X3")));
+    } else {
+        quillettest::KeyChar(ladder, u'L');
+        ASSERT_TRUE(ladder->GetInputBox()->IsOpen());
+        quillettest::KeyText(ladder->GetInputBox()->Edit(), QStringLiteral("D X3"));
+    }
+    Settle();
+    ASSERT_NO_FATAL_FAILURE(ClickChartsTab(chartTitle));
+
+    frame->UpdateCommandUI();
+    QTest::keyClick(frame->windowHandle(), Qt::Key_Z, Qt::ControlModifier);
+    Settle();
+    QStringList lines = StepAndLines(cell);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines[0], QStringLiteral("S20")) << "Ctrl+Z takes the number back";
+    EXPECT_TRUE(lines.contains(QStringLiteral("LD X3"))) << lines.join(u',').toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("OUT Y0"))) << lines.join(u',').toStdString();
+
+    frame->UpdateCommandUI();
+    QTest::keyClick(frame->windowHandle(), Qt::Key_Y, Qt::ControlModifier);
+    Settle();
+    lines = StepAndLines(cell);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines[0], QStringLiteral("S45")) << "Ctrl+Y";
+    EXPECT_TRUE(lines.contains(QStringLiteral("LD X3"))) << lines.join(u',').toStdString();
+    EXPECT_EQ(doc->GetTitle(), chartTitle + QStringLiteral(" *"));
+}
+
+INSTANTIATE_TEST_SUITE_P(ChartWindow, UndoneRename, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? std::string("LineEntered") : std::string("LineTyped"); });
+
+// "OUT Y9" (no such output) typed in step S20's ladder and left there, the chart in front, Delete
+// on the step: one box names the line, the step stays, and its ladder is in front with the line
+// still typed, for the user to mend.
+TEST_F(ChartWindow, ARefusedLineInAStepsLadderComesToTheFrontWithItsBox)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenChart([this](CSFCData& chart) { ASSERT_TRUE(sfctest::BuildSampleChart(model, chart)); }));
+    const QString chartTitle = doc->GetTitle();
+    CLDView* ladder = OpenStepsLadder(tagCoordinate(2, 0));
+    ASSERT_TRUE(ladder);
+    QPointer<CLDDoc> inner = ladder->GetLDDoc();
+    ladder->SetCursorCell(tagCoordinate(1, 0), TRUE);
+    quillettest::KeyChar(ladder, u'O');
+    ASSERT_TRUE(ladder->GetInputBox()->IsOpen());
+    quillettest::KeyText(ladder->GetInputBox()->Edit(), QStringLiteral("UT Y9"));
+    Settle();
+    ASSERT_NO_FATAL_FAILURE(ClickChartsTab(chartTitle));
+    ClickCell(2, 0);
+    frame->UpdateCommandUI();
+    QTest::keyClick(frame->windowHandle(), Qt::Key_Delete);
+    Settle();
+    ASSERT_EQ((*prompt)->Records().size(), 1u);
+    EXPECT_TRUE((*prompt)->Records()[0].text.contains(QStringLiteral("Y9"))) << (*prompt)->Records()[0].text.toStdString();
+    EXPECT_TRUE(doc->GetSFCMap()->At(tagCoordinate(2, 0))) << "the step was deleted";
+    ASSERT_TRUE(inner);
+    EXPECT_EQ(frame->GetActiveDocument(), inner.data()) << "the ladder the box names stayed behind";
+    EXPECT_TRUE(ladder->GetInputBox()->IsOpen());
+    EXPECT_EQ(ladder->GetInputBox()->Edit()->text(), QStringLiteral("OUT Y9"));
+}

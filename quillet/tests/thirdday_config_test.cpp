@@ -13,6 +13,7 @@
 #include "quillet/tests/shownmodals.h"
 #include "quillet/tests/windowfixture.h"
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -159,4 +160,44 @@ TEST_F(ThirdDayConfig, TheSystemBlockStartsTheKeysInItsPagesFirstField)
                                 QTest::mouseClick(sheet->GetButton(IDCANCEL), Qt::LeftButton);
                             });
     EXPECT_TRUE(driven);
+}
+
+// Cancel in each port dialog a double click in the project tree opens (COM0, COM1, COM1's Modbus
+// link table, the Ethernet port) leaves the project as it was: it reads unmodified and closing it
+// asks nothing.
+TEST_F(ThirdDayConfig, CancelInAPortDialogOfTheTreeLeavesTheProjectUnmodified)
+{
+    ASSERT_TRUE(NewProjectIn(0));
+    ASSERT_TRUE(Tree());
+    Tree()->SelectItem(Tree()->GetNodes().com1);
+    Tree()->OnCmdMsg(ID_CONFIG_ADD);
+    ASSERT_NO_FATAL_FAILURE(CtrlS());
+    ASSERT_FALSE(ProjectModified());
+    const QString com1 = g_LoadString(IDS_TREE_COM1);
+    const std::pair<QString, QString> nodes[] = {
+        {g_LoadString(IDS_TREE_COM0), {}}, {com1, {}}, {g_LoadString(IDS_TREE_MODBUS), com1}, {QStringLiteral("EtherNet"), {}}};
+    for (const auto& [text, parent] : nodes) {
+        QTreeWidgetItem* item = Node(text, parent);
+        ASSERT_TRUE(item) << text.toStdString();
+        QStringList dialogs;
+        CScopedModalRunner runner([&](QDialog& d) {
+            dialogs << QString::fromLatin1(d.metaObject()->className());
+            d.show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
+            auto* buttons = d.findChild<QDialogButtonBox*>();
+            QPushButton* cancel = buttons ? buttons->button(QDialogButtonBox::Cancel) : nullptr;
+            EXPECT_TRUE(cancel) << d.metaObject()->className();
+            if (cancel)
+                QTest::mouseClick(cancel, Qt::LeftButton);
+            return d.result();
+        });
+        QTest::mouseDClick(TreeView()->viewport(), Qt::LeftButton, {}, TreeView()->visualItemRect(item).center());
+        Settle();
+        EXPECT_EQ(dialogs.size(), 1) << text.toStdString();
+        EXPECT_FALSE(ProjectModified()) << text.toStdString();
+    }
+    (*prompt)->Clear();
+    frame->Router().Route(ID_PROJECT_CLOSE);
+    EXPECT_TRUE((*prompt)->Ids().empty()) << ::testing::PrintToString((*prompt)->Ids());
+    EXPECT_FALSE(app->IsProjectOpen());
 }

@@ -615,7 +615,8 @@ TEST_F(Transfer, RefusedOrInterruptedUploadsLeaveNoProject)
         {"cancel in the transfer", allowUpload(true), {}, false, {}, true, transfer, {}},
         {"link lost in the transfer", [] {}, {}, false, "fault drop 100", false, transfer, {63122}},
         {"time-out in the transfer", [] {}, {}, false, "fault silence 100", false, transfer, {63122}},
-        {"upload password refused", setPassword, {"1111"}, false, {}, false, prompt, {62758}},
+        // A wrong password is said and asked for again: not typed the second time.
+        {"upload password refused", setPassword, {"1111"}, false, {}, false, prompt + QStringList{"CPassWordDlg"}, {62758}},
         {"upload password not typed", [] {}, {}, false, {}, false, prompt, {}},
     };
     for (const Case& c : cases) {

@@ -267,6 +267,10 @@ TEST_F(KilledDuringUpload, TheNextUploadFromTheMenuRuns)
                          QStringLiteral("127.0.0.1:") + port},
                         1).size(),
               1);
+    // The failed upload left the open project open; the restarted controller holds nothing, and
+    // an upload of nothing makes no project: it is given the program again.
+    ASSERT_TRUE(app->IsProjectOpen());
+    ASSERT_TRUE(Download());
     for (const QString& name : {QStringLiteral("Again"), QStringLiteral("Other"), QStringLiteral("Third")}) {
         UploadInto(name);
         ASSERT_TRUE(UploadFromTheMenu()) << name.toStdString() << ": no upload dialog";

@@ -1,8 +1,10 @@
 // What the window says about an upload and about the controller is what happened, in the shown
 // main window against nxsim as a process: an upload that would replace a project's programs with
-// none asks first, naming them, and Cancel leaves the folder as it was; an upload from a
-// controller without a program says that none came back; a full disk during an upload names the
-// disk and the file, not the controller; the compare after a data block's download names no
+// none, or with programs of other names, asks first, naming them, and Cancel leaves the folder as
+// it was; an upload that fails before the controller's files are all here (refused, silent
+// controller, full disk, Cancel) leaves the open project open and makes no project; an upload
+// from a controller without a program says that none came back and makes no project; an empty
+// data block comes back without a loss; the compare after a data block's download names no
 // difference of the application program; a program changed in online modification and not
 // solidified is gone after the controller's power cycle.
 #include "editors/text/ilview.h"
@@ -91,6 +93,29 @@ struct UploadTruth : WindowFixture {
         SetNumber(Record(emFileIL, emPOUInterrupt), 0);
     }
     static std::string Said(const QStringList& seen) { return seen.join(QStringLiteral("\n--\n")).toStdString(); }
+    // F8 with uploads forbidden in the download dialog and only the part named ticked (every
+    // part without one); true when the transfer's progress was shown.
+    bool DownloadForbiddingUpload(const char* only = nullptr)
+    {
+        CScopedModalRunner runner([only](QDialog& d) {
+            if (auto* dl = qobject_cast<CDownLoadDlg*>(&d)) {
+                for (QRadioButton* r : dl->findChildren<QRadioButton*>())
+                    if (r->text() == g_DialogText(QStringLiteral("禁止")) && r->parentWidget() &&
+                        qobject_cast<QGroupBox*>(r->parentWidget())->title() == g_DialogText(QStringLiteral("是否允许上载")))
+                        r->click();
+                if (only)
+                    for (QCheckBox* box : dl->findChildren<QCheckBox*>())
+                        if (box->text() != g_DialogText(QString::fromUtf8(only)) && box->isChecked() && box->isEnabled())
+                            box->click();
+                dl->OnDownload();
+                return dl->result();
+            }
+            return d.exec();
+        });
+        return Run(ID_PLC_DOWNLOAD) && runner.Dialogs().contains(QStringLiteral("CProgressDlg"));
+    }
+    // The lines of a box's text that name a word.
+    static QStringList LinesWith(const QString& text, const QString& word) { return text.split(u'\n').filter(word); }
 };
 
 }  // namespace
@@ -164,10 +189,14 @@ TEST_F(UploadTruth, AnUploadFromAnEmptyControllerSaysNoProgramCameBack)
             EXPECT_TRUE(frametest::ClickButton(*dlg, g_DialogText(QStringLiteral("上载"))));
         }
     });
-    ASSERT_TRUE(app->IsProjectOpen()) << Said(seen);
     const std::string page = PageTexts();
     EXPECT_NE(page.find(g_DialogText(QStringLiteral("应用程序：没有程序取回，PLC中没有程序")).toStdString()), std::string::npos) << page;
     EXPECT_EQ(page.find(g_LoadString(64364).toStdString()), std::string::npos) << page;
+    EXPECT_EQ(page.find(g_LoadString(64363).toStdString()), std::string::npos) << page;
+    // No project is made of nothing: none opens, none is left in the folder, and a box says so.
+    EXPECT_FALSE(app->IsProjectOpen()) << Said(seen);
+    EXPECT_TRUE(Files(dir.filePath(QStringLiteral("Fresh"))).isEmpty());
+    EXPECT_EQ(seen.filter(g_DialogText(QStringLiteral("PLC中没有所选的内容，什么也没有取回；没有建立新工程。"))).size(), 1) << Said(seen);
 }
 
 // The disk of the new project fills up while the controller's files come: the box and the
@@ -213,6 +242,10 @@ TEST_F(UploadTruth, AFullDiskDuringAnUploadNamesTheDiskAndTheFile)
     // The failure's line stays on the communication page after its box.
     EXPECT_FALSE(frametest::CommPageTexts().filter(file).isEmpty())
         << frametest::CommPageTexts().join(u'\n').toStdString();
+    // The project that was open stays open, and the full disk is left without a project.
+    ASSERT_TRUE(app->IsProjectOpen());
+    EXPECT_EQ(QFileInfo(app->GetProjCenter()->GetProjectPath()).fileName(), QStringLiteral("Line.tprj"));
+    EXPECT_TRUE(Files(disk.Path()).isEmpty()) << QStringList(Files(disk.Path()).keys()).join(u' ').toStdString();
 }
 
 // The data block's comment changed and only the data block downloaded (NX40 carries the block's
@@ -226,27 +259,7 @@ TEST_F(UploadTruth, ADataBlockOnlyDownloadThenCompareNamesNoApplicationProgramDi
     ASSERT_TRUE(cmpsource::WriteDataBlock(db, {"D200 11, 12   // pumps"}));
     ASSERT_TRUE(Download());
     ASSERT_TRUE(cmpsource::WriteDataBlock(db, {"D200 11, 12   // two pumps"}));
-    {
-        // The download dialog with the data block alone.
-        CScopedModalRunner runner([](QDialog& d) {
-            if (auto* dl = qobject_cast<CDownLoadDlg*>(&d)) {
-                // A part alone goes only with uploads forbidden.
-                for (QRadioButton* r : dl->findChildren<QRadioButton*>())
-                    if (r->text() == g_DialogText(QStringLiteral("禁止")) && r->parentWidget() &&
-                        qobject_cast<QGroupBox*>(r->parentWidget())->title() == g_DialogText(QStringLiteral("是否允许上载")))
-                        r->click();
-                for (QCheckBox* box : dl->findChildren<QCheckBox*>())
-                    if (box->text() != g_DialogText(QStringLiteral("用户数据块")) && box->isChecked() && box->isEnabled())
-                        box->click();
-                dl->OnDownload();
-                return dl->result();
-            }
-            return d.exec();
-        });
-        ASSERT_TRUE(Run(ID_PLC_DOWNLOAD));
-        ASSERT_TRUE(runner.Dialogs().contains(QStringLiteral("CProgressDlg")))
-            << runner.Dialogs().join(u' ').toStdString() << ((*prompt)->Records().empty() ? "" : (*prompt)->Records().back().text.toStdString());
-    }
+    ASSERT_TRUE(DownloadForbiddingUpload("用户数据块")) << ((*prompt)->Records().empty() ? "" : (*prompt)->Records().back().text.toStdString());
     CShownPrompts shown;
     const QStringList seen = Give(ID_PLC_COMPARE);
     ASSERT_EQ(seen.size(), 1) << Said(seen);
@@ -303,3 +316,145 @@ TEST_F(UploadTruth, AnOnlineChangeLeftUnsolidifiedIsGoneAfterARestart)
         EXPECT_EQ(after, solidify ? changed : held);
     }
 }
+
+// A project whose data block is empty (no values, no text) goes to the controller and comes back
+// whole: the upload's end lists no loss of the data block.
+TEST_F(UploadTruth, AnEmptyDataBlockComesBackWithoutALoss)
+{
+    LinkToSim("NX40");
+    ASSERT_NO_FATAL_FAILURE(ProjectWithPrograms());
+    ASSERT_TRUE(cmpsource::WriteDataBlock(Record(emFileDB, emPOUNone).strPath, {}));
+    ASSERT_TRUE(Download());
+    UploadInto(QStringLiteral("Back"));
+    CShownPrompts shown;
+    CErrorCenter::Instance()->ClearAllMessage();
+    const QStringList seen = Give(ID_PLC_UPLOAD, [&](QWidget& w, int) {
+        if (auto* dlg = qobject_cast<CUpLoadDlg*>(&w)) {
+            EXPECT_TRUE(frametest::ClickButton(*dlg, g_DialogText(QStringLiteral("上载"))));
+        }
+    });
+    ASSERT_TRUE(app->IsProjectOpen()) << Said(seen);
+    ASSERT_EQ(QFileInfo(app->GetProjCenter()->GetProjectPath()).fileName(), QStringLiteral("Back.tprj"));
+    const std::string page = PageTexts();
+    for (const char* loss : {"数据块：由数值取回；此PLC只保存数值，下载中没有随带数据块的文本，注释和排列不能取回",
+                             "数据块：由数值取回；PLC中的数值与随带的数据块文本不一致（数据块单独下载过？），注释和排列不能取回"}) {
+        EXPECT_EQ(page.find(g_DialogText(QString::fromUtf8(loss)).toStdString()), std::string::npos) << page;
+    }
+}
+
+// The controller holds the project's programs but not a subroutine added since. PLC → Upload over
+// the project with every part: before it is replaced, the question names that subroutine as
+// going, and only it; its default button (Cancel) leaves every file as it was.
+TEST_F(UploadTruth, AnUploadOverAProjectNamesItsProgramsTheControllerDoesNotHold)
+{
+    LinkToSim("NX40");
+    ASSERT_NO_FATAL_FAILURE(ProjectWithPrograms());
+    ASSERT_TRUE(Download());
+    QStringList held;
+    for (const tagFileProp& f : app->GetProjCenter()->GetFileList())
+        if (f.nType == emFileIL && f.nKind != emPOUNone)
+            held << f.strName;
+    const int added = app->AddProjectFile(emPOUSubroutine, emFileIL, FALSE);
+    QString addedName;
+    for (const tagFileProp& f : app->GetProjCenter()->GetFileList())
+        if (f.nID == added)
+            addedName = f.strName;
+    ASSERT_FALSE(addedName.isEmpty());
+    ASSERT_TRUE(app->SaveCurrentProject());
+    const QString project = app->GetProjCenter()->GetProjectPath();
+    const QString folder = QFileInfo(project).absolutePath();
+    const QMap<QString, QByteArray> before = Files(folder);
+
+    UploadInto(QFileInfo(folder).fileName());
+    CShownPrompts shown;
+    const QString question = g_DialogText(QStringLiteral("继续上载并替换该工程吗？"));
+    QString asked;
+    const QStringList seen = Give(ID_PLC_UPLOAD, [&](QWidget& w, int) {
+        if (auto* dlg = qobject_cast<CUpLoadDlg*>(&w)) {
+            EXPECT_TRUE(frametest::ClickButton(*dlg, g_DialogText(QStringLiteral("上载"))));
+        } else if (auto* box = qobject_cast<QMessageBox*>(&w); box && box->text().contains(question)) {
+            asked = box->text();
+        }
+    });
+    ASSERT_FALSE(asked.isEmpty()) << Said(seen);
+    const QStringList named = LinesWith(asked, addedName);
+    ASSERT_EQ(named.size(), 1) << asked.toStdString();
+    for (const QString& name : held) {
+        EXPECT_FALSE(named[0].contains(name)) << name.toStdString() << " in " << named[0].toStdString();
+    }
+    EXPECT_EQ(Files(folder), before);
+    ASSERT_TRUE(app->IsProjectOpen());
+    EXPECT_EQ(app->GetProjCenter()->GetProjectPath(), project);
+}
+
+// An upload that ends before the controller's files are all here (refused by the controller, a
+// controller gone silent, Cancel in its progress): the project that was open stays open and as it
+// was on the disk, the new project's folder is left without a project, and the box says so.
+namespace {
+struct FailedUpload : UploadTruth, ::testing::WithParamInterface<const char*> {};
+}  // namespace
+
+TEST_P(FailedUpload, LeavesTheOpenProjectOpenAndMakesNoProject)
+{
+    const std::string how = GetParam();
+    LinkToSim("NX40");
+    ASSERT_NO_FATAL_FAILURE(ProjectWithPrograms());
+    ASSERT_TRUE(how == "refused" ? DownloadForbiddingUpload() : Download());
+    ASSERT_TRUE(Open(Record(emFileIL, emPOUMain).nID));
+    const QString project = app->GetProjCenter()->GetProjectPath();
+    const QString folder = QFileInfo(project).absolutePath();
+    const QMap<QString, QByteArray> before = Files(folder);
+    // The answer to the first block never comes: the controller is silent, or the user gives up.
+    if (how != "refused") {
+        ASSERT_TRUE(sim.CommandAndWait("fault hold-block 0"));
+    }
+    UploadInto(QStringLiteral("Into"));
+    CShownPrompts shown;
+    CErrorCenter::Instance()->ClearAllMessage();
+    const QStringList seen = Give(ID_PLC_UPLOAD, [&](QWidget& w, int) {
+        if (auto* dlg = qobject_cast<CUpLoadDlg*>(&w)) {
+            EXPECT_TRUE(frametest::ClickButton(*dlg, g_DialogText(QStringLiteral("上载"))));
+        } else if (qobject_cast<CProgressDlg*>(&w) && how == "cancelled") {
+            EXPECT_TRUE(frametest::ClickButton(w, g_DialogText(QStringLiteral("取消"))));
+        }
+    });
+    ASSERT_TRUE(app->IsProjectOpen()) << Said(seen);
+    EXPECT_EQ(app->GetProjCenter()->GetProjectPath(), project);
+    EXPECT_TRUE(frame->GetActiveView()) << "the open program's window stays";
+    EXPECT_EQ(Files(folder), before);
+    EXPECT_TRUE(Files(dir.filePath(QStringLiteral("Into"))).isEmpty())
+        << QStringList(Files(dir.filePath(QStringLiteral("Into"))).keys()).join(u' ').toStdString();
+    if (how == "cancelled")
+        return;
+    const QString unchanged = g_DialogText(QStringLiteral("打开的工程和磁盘上的工程都没有改变。"));
+    const QStringList boxes = seen.filter(g_LoadString(63122));
+    ASSERT_EQ(boxes.size(), 1) << Said(seen);
+    EXPECT_TRUE(boxes[0].contains(unchanged)) << boxes[0].toStdString();
+    EXPECT_FALSE(frametest::CommPageTexts().filter(unchanged).isEmpty()) << frametest::CommPageTexts().join(u'\n').toStdString();
+}
+INSTANTIATE_TEST_SUITE_P(Ways, FailedUpload, ::testing::Values("refused", "silent", "cancelled"));
+
+// The question before an upload replaces a project's programs with none, in each language.
+using UploadLossPictures = PicturesIn<UploadTruth>;
+
+TEST_P(UploadLossPictures, TheQuestionBeforeProgramsGo)
+{
+    LinkToSim("NX40");
+    ASSERT_NO_FATAL_FAILURE(ProjectWithPrograms());
+    ASSERT_TRUE(Download());
+    UploadInto(QFileInfo(app->GetProjCenter()->GetProjectPath()).absoluteDir().dirName());
+    CShownPrompts shown;
+    const QString question = g_DialogText(QStringLiteral("继续上载并替换该工程吗？"));
+    bool pictured = false;
+    const QStringList seen = Give(ID_PLC_UPLOAD, [&](QWidget& w, int) {
+        if (auto* dlg = qobject_cast<CUpLoadDlg*>(&w)) {
+            Click(*dlg, "应用程序");
+            EXPECT_TRUE(frametest::ClickButton(*dlg, g_DialogText(QStringLiteral("上载"))));
+        } else if (auto* box = qobject_cast<QMessageBox*>(&w); box && box->text().contains(question)) {
+            SaveLanguagePicture(*box, pictures, QStringLiteral("upload-loss-question-") + lang);
+            pictured = true;
+        }
+    });
+    EXPECT_TRUE(pictured) << Said(seen);
+}
+INSTANTIATE_TEST_SUITE_P(Languages, UploadLossPictures, ::testing::Values(2052, 1033));

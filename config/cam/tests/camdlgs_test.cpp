@@ -337,3 +337,44 @@ TEST_F(CamDialogs, TheMasterLabelsStandWholeAtTheOpeningSize)
         }
     }
 }
+
+// The master length emptied, mistyped or too long, then OK clicked on the shown editor: one box
+// names the field and the true cause, the field keeps what was typed with the keys in it, and
+// nothing is written.
+TEST_F(CamDialogs, ARefusedMasterLengthNamesTheFieldAndItsCauseAndStaysAsTyped)
+{
+    CCamSetting record = TenPointCam();
+    const CCamSetting stored = record;
+    CCamElectronicDlg dlg(&record, false, true);
+    dlg.show();
+    dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    auto* length = dlg.findChild<QLineEdit*>(QStringLiteral("masterLength"));
+    QPushButton* ok = OkButton(dlg);
+    ASSERT_TRUE(length && ok);
+    const QString label = dlgtext::T("主轴长度：");
+    const QString notANumber = g_FieldMessage(label, dlgtext::T("请输入一个数字。"));
+    const struct {
+        const char* typed;
+        QString said;
+    } cases[] = {
+        {"", notANumber},
+        {"12x", notANumber},
+        {"200000", g_FieldMessage(label, g_LoadString(63431) + QStringLiteral(" (0 -- 100000)"))},
+    };
+    for (const auto& c : cases) {
+        QApplication::processEvents();
+        CScopedScriptedPrompt prompt;
+        QTest::mouseClick(length, Qt::LeftButton);
+        QTest::keyClick(length, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(length, Qt::Key_Backspace);
+        QTest::keyClicks(length, QString::fromLatin1(c.typed));
+        QTest::mouseClick(ok, Qt::LeftButton);
+        ASSERT_EQ(prompt->Records().size(), 1u) << c.typed;
+        EXPECT_EQ(prompt->Records()[0].text, c.said) << c.typed;
+        EXPECT_EQ(length->text(), QString::fromLatin1(c.typed));
+        EXPECT_TRUE(length->hasFocus()) << c.typed;
+        EXPECT_TRUE(dlg.isVisible()) << c.typed;
+        EXPECT_TRUE(record == stored) << c.typed;
+    }
+}

@@ -9,6 +9,11 @@
 #include <QFileInfo>
 
 namespace {
+QString Hex(std::uint32_t v)
+{
+    return QStringLiteral("0x") + QString::number(v, 16).toUpper();
+}
+
 const QString kMakerVendor = QStringLiteral("morvane electronic co.");
 const QString kMakerGroup = QStringLiteral("morvane");
 }  // namespace
@@ -88,6 +93,14 @@ bool CCanopenLibModel::Import(const QString& source)
         return false;
     }
     const tagEdsIdentity id = g_GetEdsIdentity(eds);
+    // A file whose [DeviceInfo] names another device than its identity object is taken for
+    // neither: it stands in for no file of that identity, and the question names both.
+    const tagEdsIdentity stated = g_GetEdsStatedIdentity(eds);
+    const bool contradicts = g_EdsContradicts(id, stated);
+    const QString clash = !contradicts ? QString()
+        : g_FormatText(dlgtext::T("%s 的 [DeviceInfo] 写的是厂商号 %s、产品号 %s，而它的标识对象 1018h 写的是厂商号 %s、产品号 %s：它不代替设备库中描述这两个设备的文件。"),
+                       {name, Hex(stated.dwVendorId), Hex(stated.dwProductCode), Hex(id.dwVendorId), Hex(id.dwProductCode)}) +
+              QStringLiteral("\r\n");
     // Only the user's EDS files can be replaced; a shipped file of the same device is hidden by the
     // imported one. A file without identity entries is the same device as no other.
     QString sameName, duplicate;
@@ -96,7 +109,7 @@ bool CCanopenLibModel::Import(const QString& source)
             continue;
         if (sameName.isEmpty() && f.strName.compare(name, Qt::CaseInsensitive) == 0)
             sameName = f.Path();
-        if (duplicate.isEmpty() && id.IsKnown() && f.nError == eds::ok && f.info.id == id)
+        if (duplicate.isEmpty() && id.IsKnown() && !contradicts && f.nError == eds::ok && f.info.id == id)
             duplicate = f.Path();
     }
     if (!sameName.isEmpty() || !duplicate.isEmpty()) {
@@ -110,8 +123,8 @@ bool CCanopenLibModel::Import(const QString& source)
     // made from it: they keep their device.
     QStringList hidden, otherDevice;
     for (const CEdsLibrary::File* f : m_library.HiddenBy(name, id)) {
-        const bool other = f->nError == eds::ok && f->info.id.IsKnown() && id.IsKnown() &&
-                           (f->info.id.dwVendorId != id.dwVendorId || f->info.id.dwProductCode != id.dwProductCode);
+        const bool other = contradicts || (f->nError == eds::ok && f->info.id.IsKnown() && id.IsKnown() &&
+                                           (f->info.id.dwVendorId != id.dwVendorId || f->info.id.dwProductCode != id.dwProductCode));
         (other ? otherDevice : hidden) << QDir::toNativeSeparators(f->Path());
     }
     if (!hidden.isEmpty() &&
@@ -119,8 +132,11 @@ bool CCanopenLibModel::Import(const QString& source)
                                  {name, hidden.join(QStringLiteral("、"))})))
         return false;
     if (hidden.isEmpty() && !otherDevice.isEmpty() &&
-        !m_host.Ask(g_FormatText(dlgtext::T("%s 与随软件安装的 %s 同名，但描述另一设备。导入后设备库以导入的文件代替它；由它添加的从站仍使用原来的文件，设备不变。要导入吗？"),
+        !m_host.Ask(clash + g_FormatText(dlgtext::T("%s 与随软件安装的 %s 同名，但描述另一设备。导入后设备库以导入的文件代替它；由它添加的从站仍使用原来的文件，设备不变。要导入吗？"),
                                  {name, otherDevice.join(QStringLiteral("、"))})))
+        return false;
+    if (contradicts && hidden.isEmpty() && otherDevice.isEmpty() &&
+        !m_host.Ask(clash + dlgtext::T("由它添加的从站以标识对象 1018h 的厂商号和产品号为准。要导入吗？")))
         return false;
     if (!sameName.isEmpty() || !duplicate.isEmpty()) {
         for (const QString& old : {sameName, duplicate}) {
@@ -159,7 +175,9 @@ bool CCanopenLibModel::Unload(int data)
     }
     const QString path = m_paths[size_t(data)];
     // The tree shows the device: the question names its file as well.
-    if (!m_host.Ask(g_FormatText(dlgtext::T("确认删除 EDS 文件 %s（%s）吗？"), {m_names[data], m_products[size_t(data)]})))
+    const QString effect = m_host.RemovalEffect(path);
+    if (!m_host.Ask(g_FormatText(dlgtext::T("确认删除 EDS 文件 %s（%s）吗？"), {m_names[data], m_products[size_t(data)]}) +
+                    (effect.isEmpty() ? QString() : QStringLiteral("\r\n") + effect)))
         return false;
     if (QFile file(path); file.exists() && !file.remove()) {
         m_host.Message(canopenrules::DeleteFailure(path, file.errorString()));

@@ -14,6 +14,9 @@ public:
     // OK/Cancel question; true for OK.
     virtual bool Ask(const QString& text) = 0;
     virtual void Message(const QString& text) = 0;
+    // What removing the file at path does to the slaves of the network that use it (one line a
+    // slave); empty when none does.
+    virtual QString RemovalEffect(const QString& /*path*/) const { return {}; }
 };
 
 class CCanopenLibModel {

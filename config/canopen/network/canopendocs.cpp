@@ -532,6 +532,11 @@ void CCanopenDeviceView::Message(const QString& text)
     AfxMessageBox(text, MB_OK);
 }
 
+QString CCanopenDeviceView::RemovalEffect(const QString& path) const
+{
+    return Doc() ? Doc()->Model().RemovalEffect(path) : QString();
+}
+
 void g_RegisterCANopenClasses()
 {
     g_RegisterClass<CCanopenDoc>("CCanopenDoc");

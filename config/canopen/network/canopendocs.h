@@ -114,6 +114,7 @@ public:
 
     bool Ask(const QString& text) override;
     void Message(const QString& text) override;
+    QString RemovalEffect(const QString& path) const override;
 
 private:
     void ShowMenu(QPoint pos);

@@ -5,6 +5,9 @@
 #include "platform/core/strings.h"
 #include "resources/quillet_ids.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace {
 const QString kUnknownDevice = QStringLiteral("Unknown");
 
@@ -58,6 +61,33 @@ bool CCanopenNetModel::RebindSlaveEds()
         }
     }
     return rebound;
+}
+
+QString CCanopenNetModel::RemovalEffect(const QString& path) const
+{
+    const QString target = QFileInfo(path).canonicalFilePath();
+    const auto isTarget = [&target](const QString& p) { return !p.isEmpty() && QFileInfo(p).canonicalFilePath() == target; };
+    QStringList lines;
+    for (const tagCanSlave& s : m_data.m_slaves) {
+        if (target.isEmpty() || !isTarget(EdsPath(s)))
+            continue;
+        // As the rebinding after the removal goes: a file of the slave's name and device first,
+        // else the first file of its device.
+        const tagEdsIdentity id{s.dwVendorId, s.dwProductCode, s.dwRevision};
+        const CEdsLibrary::File* next = nullptr;
+        for (const CEdsLibrary::File& f : m_library.AllFiles()) {
+            if (isTarget(f.Path()) || f.nError != eds::ok || f.info.Contradicts() || !id.IsKnown() || !(f.info.id == id))
+                continue;
+            const bool sameName = f.strName.compare(s.strEdsFile, Qt::CaseInsensitive) == 0;
+            if (!next || (sameName && next->strName.compare(s.strEdsFile, Qt::CaseInsensitive) != 0))
+                next = &f;
+        }
+        lines << (next ? g_FormatText(dlgtext::T("节点 %s（%s）使用此文件，删除后改用 %s。"),
+                                      {QString::number(s.byNodeId), s.strDeviceName, QDir::toNativeSeparators(next->Path())})
+                       : g_FormatText(dlgtext::T("节点 %s（%s）使用此文件，删除后没有它的设备文件，成为未知设备。"),
+                                      {QString::number(s.byNodeId), s.strDeviceName}));
+    }
+    return lines.join(QStringLiteral("\r\n"));
 }
 
 bool CCanopenNetModel::CheckSlaveEds(int device)

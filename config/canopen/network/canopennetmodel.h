@@ -43,6 +43,10 @@ public:
     // Binds slaves whose EDS file is missing to the first file of the same identity, else marks them
     // "Unknown" without a file. True when a slave was bound to another file.
     bool RebindSlaveEds();
+    // What removing the library's file at path does to the slaves bound to it, one line a slave:
+    // its node, its device and the file it falls back to (or that it becomes unknown). Empty when
+    // no slave uses the file.
+    QString RemovalEffect(const QString& path) const;
     std::uint8_t FirstFreeNodeId() const { return m_data.FirstFreeNodeId(); }
     // The registers the controller's other configurations map (asked each time: they change while
     // the document is open); automatic assignment passes over them.

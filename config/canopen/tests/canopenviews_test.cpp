@@ -122,6 +122,38 @@ protected:
         return said;
     }
 
+    // The file written at path and imported through the library's menu, OK given to each of its
+    // questions; what was said.
+    QStringList ImportEds(Window& w, const QString& path, const QByteArray& text, int questions = 1)
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size())
+            return {QStringLiteral("not written: ") + path};
+        f.close();
+        prompt->Clear();
+        prompt->AnswerFile(path);
+        for (int i = 0; i < questions; ++i)
+            prompt->Answer(IDOK);
+        return ChooseInMenu(w.devices->Tree(), w.devices->Tree()->topLevelItem(0), ID_CANOPEN_IMPORT_EDS);
+    }
+
+    // The first slave's sheet opened by a double-click on its node in the network view and
+    // confirmed with OK; the dialogs that came up.
+    static QStringList ConfirmFirstSlavesSheet(Window& w)
+    {
+        QWidget* canvas = w.network->findChild<QScrollArea*>(QStringLiteral("CanopenNetwork"))->widget();
+        const std::vector<QPoint> centres = w.network->Layout().centres;
+        if (centres.size() < 2)
+            return {QStringLiteral("no slave drawn")};
+        CScopedModalRunner runner([](QDialog& d) {
+            if (auto* sheet = qobject_cast<CPageSheet*>(&d))
+                sheet->PressButton(IDOK);
+            return d.result();
+        });
+        QTest::mouseDClick(canvas, Qt::LeftButton, {}, centres[1]);
+        return runner.Dialogs();
+    }
+
     CScopedScriptedPrompt prompt;
 };
 
@@ -423,15 +455,7 @@ TEST_F(CanopenViews, AFileOfAnotherDeviceImportedUnderASlavesFileNameLeavesTheSl
     const tagCanSlave before = w.doc.Model().Data().m_slaves[0];
     ASSERT_EQ(before.strDeviceName, QStringLiteral("J6 Servo"));
     const QString path = outside.filePath(QStringLiteral("servo.eds"));
-    {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(Eds("Other Maker", "Other Drive X", 0x99, "J6"));
-    }
-    prompt->Clear();
-    prompt->AnswerFile(path);
-    prompt->Answer(IDOK);
-    const QStringList said = ChooseInMenu(w.devices->Tree(), w.devices->Tree()->topLevelItem(0), ID_CANOPEN_IMPORT_EDS);
+    const QStringList said = ImportEds(w, path, Eds("Other Maker", "Other Drive X", 0x99, "J6"));
     ASSERT_EQ(said.size(), 1) << said.join(u'\n').toStdString();
     EXPECT_TRUE(said[0].contains(QStringLiteral("另一设备"))) << said[0].toStdString();
     ASSERT_TRUE(QFile::exists(user.filePath(QStringLiteral("servo.eds"))));
@@ -439,17 +463,58 @@ TEST_F(CanopenViews, AFileOfAnotherDeviceImportedUnderASlavesFileNameLeavesTheSl
     EXPECT_EQ(slave().strDeviceName, QStringLiteral("J6 Servo"));
     EXPECT_EQ(QFileInfo(w.doc.Model().EdsPath(slave())).canonicalFilePath(), QFileInfo(Folder() + QStringLiteral("/servo.eds")).canonicalFilePath());
 
-    QWidget* canvas = w.network->findChild<QScrollArea*>(QStringLiteral("CanopenNetwork"))->widget();
-    const std::vector<QPoint> centres = w.network->Layout().centres;
-    ASSERT_EQ(centres.size(), 2u);
-    CScopedModalRunner runner([](QDialog& d) {
-        if (auto* sheet = qobject_cast<CPageSheet*>(&d))
-            sheet->PressButton(IDOK);
-        return d.result();
-    });
-    QTest::mouseDClick(canvas, Qt::LeftButton, {}, centres[1]);
-    EXPECT_EQ(runner.Dialogs(), QStringList{"CCanopenSlaveDlg"});
+    EXPECT_EQ(ConfirmFirstSlavesSheet(w), QStringList{"CCanopenSlaveDlg"});
     EXPECT_EQ(slave().strVendorName, before.strVendorName);
     EXPECT_EQ(slave().dwProductCode, before.dwProductCode);
     EXPECT_EQ(slave().strDeviceName, QStringLiteral("J6 Servo"));
+}
+
+// A user's file under a slave's file name whose identity object keeps the slave's device while its
+// [DeviceInfo] names another maker and product: the import names both identities, the slave keeps
+// its own file and its sheet shows its own device's texts. A file of its very device imported over
+// it takes the slave, and removing that names the slave and the file it goes back to.
+TEST_F(CanopenViews, AFileThatNamesTwoDevicesIsSaidSoAndNeverGivesASlaveAnotherDevicesTexts)
+{
+    quillet_InitStringResources();
+    g_SetStringLanguage(QStringLiteral("quillet"), 2052);
+    QTemporaryDir user, outside;
+    Window w(1, {user.path(), Folder()});
+    w.splitter.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.splitter));
+    ASSERT_EQ(w.doc.Model().Data().m_slaves.size(), 1u);
+    const tagCanSlave before = w.doc.Model().Data().m_slaves[0];
+    const QString path = outside.filePath(QStringLiteral("servo.eds"));
+    QStringList said = ImportEds(
+        w, path, Eds("Other Maker", "Other Drive X", 1, "J6").replace("[DeviceInfo]\n", "[DeviceInfo]\nVendorNumber=0x777\nProductNumber=0x999\n"));
+    ASSERT_EQ(said.size(), 1) << said.join(u'\n').toStdString();
+    for (const char* part : {"0x777", "0x999", "0x10", "0x1：", "另一设备"})
+        EXPECT_TRUE(said[0].contains(QString::fromUtf8(part))) << part << " in " << said[0].toStdString();
+    ASSERT_TRUE(QFile::exists(user.filePath(QStringLiteral("servo.eds"))));
+    const auto slave = [&] { return w.doc.Model().Data().m_slaves.at(0); };
+    const QString shipped = QFileInfo(Folder() + QStringLiteral("/servo.eds")).canonicalFilePath();
+    EXPECT_EQ(QFileInfo(w.doc.Model().EdsPath(slave())).canonicalFilePath(), shipped);
+
+    EXPECT_EQ(ConfirmFirstSlavesSheet(w), QStringList{"CCanopenSlaveDlg"});
+    EXPECT_EQ(slave().strVendorName, before.strVendorName);
+    EXPECT_EQ(slave().strDeviceName, QStringLiteral("J6 Servo"));
+
+    // A user's file of the very device, imported over it, takes the slave; "Remove EDS" on it then
+    // names the node and the file it goes back to.
+    said = ImportEds(w, path, Eds("morvane electronic co., ltd.", "J6 Servo v2", 1, "J6"), 2);
+    ASSERT_FALSE(said.isEmpty());
+    const QString mine = QFileInfo(user.filePath(QStringLiteral("servo.eds"))).canonicalFilePath();
+    ASSERT_EQ(QFileInfo(w.doc.Model().EdsPath(slave())).canonicalFilePath(), mine);
+    QTreeWidget* lib = w.devices->Tree();
+    const QList<QTreeWidgetItem*> v2 = lib->findItems(QStringLiteral("J6 Servo v2"), Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(v2.size(), 1);
+    lib->scrollToItem(v2[0]);
+    prompt->Clear();
+    prompt->Answer(IDOK);
+    said = ChooseInMenu(lib, v2[0], ID_CANOPEN_REMOVE_EDS);
+    ASSERT_EQ(said.size(), 1) << said.join(u'\n').toStdString();
+    EXPECT_TRUE(said[0].contains(QStringLiteral("节点 %1（J6 Servo）").arg(slave().byNodeId))) << said[0].toStdString();
+    EXPECT_TRUE(said[0].contains(QDir::toNativeSeparators(QFileInfo(Folder() + QStringLiteral("/servo.eds")).absoluteFilePath())))
+        << said[0].toStdString();
+    EXPECT_FALSE(QFile::exists(user.filePath(QStringLiteral("servo.eds"))));
+    EXPECT_EQ(QFileInfo(w.doc.Model().EdsPath(slave())).canonicalFilePath(), shipped);
 }

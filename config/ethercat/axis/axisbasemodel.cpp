@@ -28,18 +28,36 @@ AxisSlaveDescriber g_AxisSlaveDescriber(const tagEtherCATMaster* master, const C
 
 namespace axisbase {
 
-bool IsDeviceFree(const tagEtherCATMaster& master, int axisNo, int type, int device, int slot)
+int DeviceHolder(const tagEtherCATMaster& master, int axisNo, int type, int device, int slot)
 {
     for (const tagEtherCATAxis& a : master.m_arrAxis) {
         if (a.m_wAxisNo == axisNo)
             continue;
         if (a.m_wAxisType == type && a.m_wDevice == device && a.m_bySlot == slot)
-            return false;
+            return a.m_wAxisNo;
         // A two-input counter mode also takes the next (odd) counter.
         if (type == 3 && (device & 1) && a.m_wAxisType == 3 && a.m_wDevice == device - 1 && a.m_nCounterMode != 5)
-            return false;
+            return a.m_wAxisNo;
     }
-    return true;
+    return -1;
+}
+
+bool IsDeviceFree(const tagEtherCATMaster& master, int axisNo, int type, int device, int slot)
+{
+    return DeviceHolder(master, axisNo, type, device, slot) < 0;
+}
+
+QString DeviceText(const tagEtherCATMaster& master, int axisNo)
+{
+    const tagEtherCATAxis* axis = master.FindAxis(axisNo);
+    if (!axis || axis->m_wDevice == kUnassignedDevice)
+        return g_LoadString(64290);
+    // The text the axis's own device list shows for it.
+    const std::int32_t own = (std::int32_t(axis->m_bySlot) << 16) | axis->m_wDevice;
+    for (const tagAxisListItem& item : DeviceItems(&master, axisNo, axis->m_wAxisType, own))
+        if (item.data == own)
+            return item.text;
+    return QString::number(axis->m_wDevice);
 }
 
 std::vector<tagAxisListItem> DeviceItems(const tagEtherCATMaster* master, int axisNo, int type, std::int32_t own)

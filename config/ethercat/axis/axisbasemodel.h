@@ -39,11 +39,15 @@ constexpr std::int32_t kUnassignedDevice = 0xFFFF;
 // Whether an axis other than axisNo of that type holds device/slot; an odd counter is also taken
 // by a local encoder axis on the counter below in a two-input mode.
 bool IsDeviceFree(const tagEtherCATMaster& master, int axisNo, int type, int device, int slot);
+// The number of the axis other than axisNo that holds that device (as IsDeviceFree tells), -1 none.
+int DeviceHolder(const tagEtherCATMaster& master, int axisNo, int type, int device, int slot);
 // The device list of an axis of that type: "未分配" (0xFFFF), then the free devices, and the one
 // the axis's record holds (own: slot << 16 | device) even when another axis holds it too or the
 // network has no such slave: the list always shows the binding the record holds.
 std::vector<tagAxisListItem> DeviceItems(const tagEtherCATMaster* master, int axisNo, int type,
                                          std::int32_t own = kUnassignedDevice);
+// The device the axis's record holds, as its device list names it ("1-TS402E", "未分配").
+QString DeviceText(const tagEtherCATMaster& master, int axisNo);
 }  // namespace axisbase
 
 class CAxisBaseModel {

@@ -3,6 +3,7 @@
 // edit after a refusal, and the marks a change leaves on the project.
 #include "config/ethercat/document/ecatcontrols.h"
 #include "config/ethercat/document/ethercatdocs.h"
+#include "platform/core/heldmessages.h"
 #include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
@@ -81,7 +82,7 @@ inline void Restore(QLineEdit* e, const QString& text)
 // the value the record held before the typing began, not the prefix the last keystroke left.
 // stored() is the record's value as the edit shows it; store(text) writes a typed text (an empty
 // one changes nothing) and is false, after telling the user, when it refuses. A value the record
-// keeps in place of the typed one (a ratio of 0 kept as 1) shows at once, selected, so that the
+// keeps in place of the typed one shows at once, selected, so that the
 // next key replaces it.
 class CTypedNumberEdit : public QObject {
 public:
@@ -113,12 +114,23 @@ private:
             m_typing = true;
         }
         const QString before = m_before;
-        if (!m_store(text)) {
-            m_typing = false;
-            m_store(before);
-            Restore(m_edit, m_stored());
-            return;
+        bool refused = false;
+        {
+            // The refusal is read with the record, the edit and the tab back as they were
+            // before the typing, not with the prefix the keys before stored.
+            CHeldMessages refusal;
+            refused = !m_store(text);
+            if (refused) {
+                m_typing = false;
+                // The edit shows the value again before the record takes it back: no typed edit
+                // then stands, and the tab drops a "*" that only the typing had put there.
+                m_edit->setText(before);
+                m_store(before);
+                Restore(m_edit, m_stored());
+            }
         }
+        if (refused)
+            return;
         const QString now = m_stored();
         if (!text.trimmed().isEmpty() && text.trimmed().toLongLong() != now.toLongLong()) {
             m_edit->setText(now);

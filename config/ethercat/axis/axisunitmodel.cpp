@@ -31,11 +31,11 @@ bool CAxisUnitModel::SetGear(std::uint16_t& field, const QString& text, const QS
     if (text.trimmed().isEmpty())
         return true;
     const long long v = axisnum::Integer(text);
-    // A ratio of 0 cannot turn pulses into units; what no 16-bit field holds is refused rather
-    // than wrapped into a different ratio.
-    if (v != 0 && !axisnum::CheckRange(v, 1, 65535, label))
+    // A ratio of 0 cannot turn pulses into units, and what no 16-bit field holds would wrap into a
+    // different ratio: both are refused naming the field, never stored as another number.
+    if (!axisnum::CheckRange(v, 1, 65535, label))
         return false;
-    field = std::uint16_t(v == 0 ? 1 : v);
+    field = std::uint16_t(v);
     if (m_modified)
         m_modified();
     return true;

@@ -1,4 +1,5 @@
 #include "config/ethercat/devlib/devlibmodel.h"
+#include "config/ethercat/axis/axisgroupmodel.h"
 #include "config/ethercat/document/ethercatdocmodel.h"
 #include "extlib/fieldbus/devicefolder.h"
 #include "extlib/fieldbus/esilookup.h"
@@ -43,16 +44,47 @@ QString ecatlib::EsiErrorReason(const QString& path, int error)
     return why;
 }
 
+namespace {
+// The titles of the axes bound to slave n, or to any slave when n is -1.
+QString BoundAxes(const tagEtherCATMaster& master, int n)
+{
+    QStringList axes;
+    for (const tagEtherCATAxis& a : master.m_arrAxis)
+        if (a.IsBusServo() && a.m_wDevice != tagEtherCATAxis::kNoDevice && (n < 0 || a.m_wDevice == n))
+            axes << g_AxisTitle(a);
+    return axes.join(QStringLiteral("、"));
+}
+}  // namespace
+
 QString ecatlib::DeleteSlaveQuestion(const tagEtherCATMaster& master, int n, const QString& title)
 {
     QString text = g_FormatText(dlgtext::T("确认删除从站“%s”？"), {title});
-    QStringList axes;
-    for (const tagEtherCATAxis& a : master.m_arrAxis)
-        if (a.IsBusServo() && a.m_wDevice == n)
-            axes << g_AxisTitle(a);
-    if (!axes.isEmpty())
-        text += QStringLiteral("\n\n") + g_FormatText(dlgtext::T("绑定到它的轴 %s 将失去驱动器和已映射的全部驱动对象。"),
-                                                     {axes.join(QStringLiteral("、"))});
+    if (const QString axes = BoundAxes(master, n); !axes.isEmpty())
+        text += QStringLiteral("\n\n") + g_FormatText(dlgtext::T("绑定到它的轴 %s 将失去驱动器和已映射的全部驱动对象。"), {axes});
+    return text;
+}
+
+QString ecatlib::DeleteAllSlavesQuestion(const tagEtherCATMaster& master)
+{
+    QString text = g_LoadString(IDS_DELETE_ALL_QUESTION);
+    if (const QString axes = BoundAxes(master, -1); !axes.isEmpty())
+        text += QStringLiteral("\n\n") + g_FormatText(dlgtext::T("绑定到从站的轴 %s 将失去驱动器和已映射的全部驱动对象。"), {axes});
+    return text;
+}
+
+QString ecatlib::DeleteAxisQuestion(const tagEtherCATMaster& master, int number, const QString& title)
+{
+    QString text = g_FormatText(dlgtext::T("确认删除轴“%s”？"), {title});
+    const QStringList positions = CAxisGroupBaseModel::PositionTexts();
+    for (const tagEtherCATAxisGroup& g : master.m_arrGroup) {
+        QStringList held;
+        for (int j = 0; j < tagEtherCATAxisGroup::kPositions; ++j)
+            if (g.AxisAt(j) == number)
+                held << positions.value(j);
+        if (!held.isEmpty())
+            text += QStringLiteral("\n\n") + g_FormatText(dlgtext::T("轴组 %s 使用这个轴：其%s将被清空，变为未分配。"),
+                                                         {g_GroupTitle(g.m_wGroupNo), held.join(QStringLiteral("、"))});
+    }
     return text;
 }
 

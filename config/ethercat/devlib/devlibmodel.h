@@ -38,6 +38,11 @@ QString EsiErrorReason(const QString& path, int error);
 // The question before slave n (shown as title) is deleted: it names the axes bound to it, which
 // lose their drive and every drive object mapped.
 QString DeleteSlaveQuestion(const tagEtherCATMaster& master, int n, const QString& title);
+// The question before axis number (shown as title) is deleted: it names the axis groups that hold
+// it and the places there, which are left unassigned.
+QString DeleteAxisQuestion(const tagEtherCATMaster& master, int number, const QString& title);
+// The question before every slave is deleted: it names the axes bound to any of them.
+QString DeleteAllSlavesQuestion(const tagEtherCATMaster& master);
 }  // namespace ecatlib
 
 // Closes the document of slave n and moves the documents of the later slaves down by one, then

@@ -1,4 +1,5 @@
 #include "config/ethercat/document/ethercatdocs.h"
+#include "config/ethercat/axis/axisbasemodel.h"
 #include "config/ethercat/document/ecatcontrols.h"
 #include "extlib/fieldbus/esilibrary.h"
 #include "extlib/gorlen/datamanagecenter.h"
@@ -19,6 +20,10 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <map>
+
+namespace {
+constexpr UINT kDeviceTakenUndo = 65036;   // "%s 现在驱动着 %s，因此 %s 不分配设备：…"
+}
 
 // ---- document ------------------------------------------------------------------------------
 
@@ -143,6 +148,15 @@ void CEtherCATDoc::ShowItemChange()
     // Groups and other axes show what this item is now.
     if (IFrameHooks* frame = g_GetService<IFrameHooks>())
         frame->RefreshAxisDocuments();
+    // The step would have bound the axis to a device another axis drives now: it was left without
+    // one, and the user is told whose the device is.
+    const tagEtherCATMaster* master = Master();
+    const tagEtherCATAxis* axis = GetAxis();
+    const tagEtherCATAxis* holder = master ? master->FindAxis(m_history->DeviceTakenBy()) : nullptr;
+    if (axis && holder)
+        AfxMessageBox(g_FormatString(kDeviceTakenUndo, {g_AxisTitle(*holder), axisbase::DeviceText(*master, holder->m_wAxisNo),
+                                                        g_AxisTitle(*axis)}),
+                      MB_OK | MB_ICONINFORMATION, kDeviceTakenUndo);
 }
 
 void CEtherCATDoc::UpdateFrameTitle()

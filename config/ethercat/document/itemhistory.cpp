@@ -1,4 +1,5 @@
 #include "config/ethercat/document/itemhistory.h"
+#include "config/ethercat/axis/axisbasemodel.h"
 #include <algorithm>
 
 CItemHistory::State CItemHistory::Capture(const tagEtherCATMaster& master) const
@@ -22,13 +23,14 @@ CItemHistory::State CItemHistory::Capture(const tagEtherCATMaster& master) const
     return s;
 }
 
-void CItemHistory::Apply(const State& state, tagEtherCATMaster& master) const
+int CItemHistory::Apply(const State& state, tagEtherCATMaster& master) const
 {
     if (m_kind == emGroup) {
         if (tagEtherCATAxisGroup* g = master.FindGroup(m_number); g && state.group)
             *g = *state.group;
-        return;
+        return -1;
     }
+    int takenBy = -1;
     if (tagEtherCATAxis* a = master.FindAxis(m_number); a && state.axis) {
         *a = *state.axis;
         if (state.slave) {
@@ -40,6 +42,12 @@ void CItemHistory::Apply(const State& state, tagEtherCATMaster& master) const
                 a->Unbind();
             else
                 a->m_wDevice = std::uint16_t(it - slaves.begin());
+        }
+        // A device another axis has taken since stays that axis's: one device, one axis.
+        if (a->m_wDevice != tagEtherCATAxis::kNoDevice) {
+            takenBy = axisbase::DeviceHolder(master, m_number, a->m_wAxisType, a->m_wDevice, a->m_bySlot);
+            if (takenBy >= 0)
+                a->Unbind();
         }
     }
     // The axis takes back the places it held and leaves those it did not; a place another axis
@@ -55,6 +63,7 @@ void CItemHistory::Apply(const State& state, tagEtherCATMaster& master) const
             else if (!held && member == ref)
                 member = 0;
         }
+    return takenBy;
 }
 
 void CItemHistory::Reset(const tagEtherCATMaster& master)
@@ -112,7 +121,7 @@ bool CItemHistory::Step(std::vector<State>& from, std::vector<State>& to, tagEth
     to.push_back(Capture(master));
     m_current = std::move(from.back());
     from.pop_back();
-    Apply(m_current, master);
+    m_nTakenBy = Apply(m_current, master);
     m_current = Capture(master);
     m_lastSource = nullptr;
     return true;

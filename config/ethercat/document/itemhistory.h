@@ -4,7 +4,8 @@
 // Undo and Redo bring it back, and tells whether the item differs from what was last saved. Only
 // the document's item is kept and restored: an axis with its group memberships, a group with its
 // members and parameters; what other documents changed meanwhile stays as they left it. An axis
-// goes back to the slave it was bound to wherever that slave now stands; to none when it is gone.
+// goes back to the slave it was bound to wherever that slave now stands; to none when it is gone,
+// and to none when another axis drives that device now (two axes never drive one device).
 #include "extlib/fieldbus/ethercatcfg.h"
 #include <cstdint>
 #include <optional>
@@ -30,6 +31,9 @@ public:
     // The item as it was before the last step (after the step undone); false when there is none.
     bool Undo(tagEtherCATMaster& master);
     bool Redo(tagEtherCATMaster& master);
+    // The axis that drives the device the last Undo or Redo would have bound this axis to, which
+    // left this axis without a device; -1 when that step kept its device.
+    int DeviceTakenBy() const { return m_nTakenBy; }
     // Whether the item differs from what was last saved.
     bool IsModified(const tagEtherCATMaster& master) const;
     void MarkSaved(const tagEtherCATMaster& master);
@@ -46,7 +50,8 @@ private:
         bool operator==(const State&) const = default;
     };
     State Capture(const tagEtherCATMaster& master) const;
-    void Apply(const State& state, tagEtherCATMaster& master) const;
+    // The number of the axis that holds the device the state was bound to, -1 none.
+    int Apply(const State& state, tagEtherCATMaster& master) const;
     bool Step(std::vector<State>& from, std::vector<State>& to, tagEtherCATMaster& master);
 
     EKind m_kind;
@@ -54,4 +59,5 @@ private:
     State m_current, m_saved;
     std::vector<State> m_undo, m_redo;
     const void* m_lastSource = nullptr;
+    int m_nTakenBy = -1;
 };

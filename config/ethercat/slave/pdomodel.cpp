@@ -198,6 +198,21 @@ void CSlavePdoModel::ToggleExpand(int row)
     }
 }
 
+std::uint16_t CSlavePdoModel::DirectionSm(bool bInput) const
+{
+    // The one that carries the direction's other PDOs. Sync manager 0 is the mailbox of a device
+    // that has one: only a description that puts PDOs there itself keeps it; otherwise the
+    // process data of a device with a mailbox go through 2 (outputs) and 3 (inputs).
+    const PdoList& same = bInput ? m_pSlave->m_arrInputPdo : m_pSlave->m_arrOutputPdo;
+    bool zeroNamed = false;
+    for (const tagGroupPDO& p : same) {
+        if (p.m_wSm != 0)
+            return p.m_wSm;
+        zeroNamed = zeroNamed || p.m_bAssigned;
+    }
+    return zeroNamed ? 0 : std::uint16_t(bInput ? 3 : 2);
+}
+
 bool CSlavePdoModel::ToggleAssign(int row)
 {
     if (row < 0 || row >= int(m_rows.size()) || !m_rows[size_t(row)].bPdo)
@@ -210,6 +225,8 @@ bool CSlavePdoModel::ToggleAssign(int row)
     copy.m_bAssigned = copy.m_bAssigned ? 0 : 1;
     if (copy.m_bAssigned) {
         copy = UpdatedCopy(copy, bInput);
+        if (copy.m_wSm == 0)
+            copy.m_wSm = DirectionSm(bInput);
         QString list = ecatobj::IndexText(copy.m_wIndex);
         for (std::uint16_t ex : copy.m_arrExclude)
             list += QLatin1Char(',') + ecatobj::IndexText(ex);

@@ -70,6 +70,8 @@ private:
     void Rebuild(bool collapsed);
     // A copy of a stored PDO with the description's current data.
     tagGroupPDO UpdatedCopy(const tagGroupPDO& pdo, bool bInput) const;
+    // The sync manager a ticked PDO its description places in none goes through.
+    std::uint16_t DirectionSm(bool bInput) const;
     Row PdoRowOf(const tagGroupPDO& copy, bool bInput, bool expanded, int bits) const;
     Row EntryRowOf(const tagGroupPDO& copy, const tagStartParam& entry, bool bInput) const;
     std::vector<Row> EntryRows(const tagGroupPDO& copy, bool bInput, int* bits) const;

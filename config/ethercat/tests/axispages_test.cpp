@@ -291,7 +291,7 @@ TEST_F(AxisPages, ABoundSlaveWithoutItsFileKeepsItsOwnEntries)
 
 // ---- unit and mode pages --------------------------------------------------------------------
 
-TEST_F(AxisPages, GearRatioTakesOneTo65535AndZeroAsOne)
+TEST_F(AxisPages, GearRatioTakesOneTo65535AndRefusesZero)
 {
     tagEtherCATAxis a = AxisRec(0, 0);
     CAxisUnitModel unit(a, [this] { ++modified; });
@@ -299,7 +299,7 @@ TEST_F(AxisPages, GearRatioTakesOneTo65535AndZeroAsOne)
         const char* text;
         bool accepted;
         int stored;
-    } cases[] = {{"7", true, 7}, {"0", true, 1}, {"65535", true, 65535}, {"65536", false, 65535}, {"70000", false, 65535}};
+    } cases[] = {{"7", true, 7}, {"0", false, 7}, {"65535", true, 65535}, {"65536", false, 65535}, {"70000", false, 65535}};
     for (const Case& c : cases) {
         EXPECT_EQ(unit.SetGearNum(QString::fromLatin1(c.text)), c.accepted) << c.text;
         EXPECT_EQ(a.m_wGearNum, c.stored) << c.text;

@@ -166,6 +166,8 @@ TEST_F(AxisViews, ARefusedNumberBringsBackTheValueBeforeTheTyping)
          "70000", "齿轮比分子"},
         {"gear denominator", 20500, ecatdoc::pgAxisUnit, [](CEtherCATPage* p) { return qobject_cast<CAxisUnitDlg*>(p)->Edit(3); },
          "99999", "齿轮比分母"},
+        {"gear denominator of 0", 20500, ecatdoc::pgAxisUnit, [](CEtherCATPage* p) { return qobject_cast<CAxisUnitDlg*>(p)->Edit(3); },
+         "0", "齿轮比分母"},
         {"maximum torque", 20500, ecatdoc::pgAxisMode, [](CEtherCATPage* p) { return qobject_cast<CAxisModeDlg*>(p)->TorqueEdit(); },
          "30001", "最大转矩"},
         {"homing time-out", 20500, ecatdoc::pgAxisReturn,

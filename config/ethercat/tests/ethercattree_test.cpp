@@ -5,6 +5,8 @@
 #include "config/ethercat/tree/ethercattree.h"
 #include "extlib/fieldbus/ethercatcfg.h"
 #include "extlib/gorlen/sysblockinfo.h"
+#include "platform/core/strings.h"
+#include "resources/quillet_ids.h"
 
 namespace {
 
@@ -48,6 +50,18 @@ protected:
     CEtherCATTreeSection& Section() { return *tree.FindSection<CEtherCATTreeSection>(); }
     void Store(const tagEtherCATMaster& cfg) { host.dc.GetSysBlockInfoPtr()->m_ethercat = cfg; }
     tagEtherCATMaster EtherCAT() { return host.dc.GetSysBlockInfoPtr()->m_ethercat; }
+    // Bus servo axes of those numbers, bound to the slave given.
+    static std::vector<tagEtherCATAxis> Axes(std::initializer_list<int> numbers, int device = tagEtherCATAxis::kNoDevice)
+    {
+        std::vector<tagEtherCATAxis> out;
+        for (int n : numbers) {
+            tagEtherCATAxis a;
+            a.m_wAxisNo = std::uint16_t(n);
+            a.m_wDevice = std::uint16_t(device);
+            out.push_back(a);
+        }
+        return out;
+    }
     static std::vector<tagEtherCATSlave> Slaves(std::initializer_list<const char*> names)
     {
         std::vector<tagEtherCATSlave> out;
@@ -188,12 +202,7 @@ TEST_F(EtherCATTree, AxesAndGroups)
 {
     UseModel("NX60");
     tagEtherCATMaster cfg;
-    for (int n : {0, 1, 3}) {
-        tagEtherCATAxis a;
-        a.m_wAxisNo = std::uint16_t(n);
-        a.m_wDevice = 0;
-        cfg.m_arrAxis.push_back(a);
-    }
+    cfg.m_arrAxis = Axes({0, 1, 3}, 0);
     cfg.m_arrAxis[2].m_strText = QStringLiteral("Feed");
     tagEtherCATAxisGroup g;
     g.m_arrMember = {65536 + 1, 65536 + 3};
@@ -258,6 +267,73 @@ TEST_F(EtherCATTree, AxesAndGroups)
     for (const auto& grp : EtherCAT().m_arrGroup)
         for (auto m : grp.m_arrMember)
             EXPECT_EQ(m, 0);
+}
+
+// An axis takes no name another axis goes by (its name, or the "AxisN" it shows), in any case of
+// the letters; its own number form and a free name are taken.
+TEST_F(EtherCATTree, AnAxisNameAnotherAxisGoesByIsRefused)
+{
+    UseModel("NX60");
+    tagEtherCATMaster cfg;
+    cfg.m_arrAxis = Axes({0, 1, 3});
+    cfg.m_arrAxis[2].m_strText = QStringLiteral("Feed");
+    const struct {
+        const char* typed;
+        const char* other;
+    } cases[] = {{"Feed", "Axis3_Feed"}, {"FEED", "Axis3_Feed"}, {"Axis1", "Axis1"}, {"axis3", "Axis3_Feed"},
+                 {"Axis0", ""},          {"Axis2", ""},          {"Pump", ""},       {"", ""}};
+    for (const auto& c : cases)
+        EXPECT_EQ(CEtherCATTreeSection::AxisNameTakenBy(cfg, 0, QString::fromLatin1(c.typed)), QString::fromLatin1(c.other)) << c.typed;
+
+    // Through the tree: one box naming the name and the axis, the rename starts again, nothing
+    // changes; a free name is taken then.
+    Store(cfg);
+    tree.Build();
+    const QString axes = QStringLiteral("项目/通讯配置/轴配置");
+    Select(axes + "/Axis0");
+    QString editor;
+    ASSERT_TRUE(tree.BeginRename(editor));
+    bool restart = false;
+    tree.EndRename(QStringLiteral("Axis1"), restart);
+    EXPECT_TRUE(restart);
+    ASSERT_EQ(prompt->Records().size(), 1u);
+    EXPECT_EQ(prompt->Records().back().text, QStringLiteral("名称“Axis1”不能使用：轴 Axis1 已使用这个名称。请重新输入"));
+    EXPECT_EQ(tree.GetItemText(tree.GetSelectedItem()), QStringLiteral("Axis0"));
+    EXPECT_TRUE(EtherCAT().FindAxis(0)->m_strText.isEmpty());
+    ASSERT_TRUE(tree.BeginRename(editor));
+    tree.EndRename(QStringLiteral("Pump"), restart);
+    EXPECT_FALSE(restart);
+    EXPECT_EQ(EtherCAT().FindAxis(0)->m_strText, QStringLiteral("Pump"));
+}
+
+// Delete All under the slaves asks naming every axis bound to one of them; Cancel keeps all.
+TEST_F(EtherCATTree, DeletingAllSlavesNamesTheAxesBoundToThem)
+{
+    UseModel("NX60");
+    tagEtherCATMaster cfg;
+    cfg.m_arrSlave = Slaves({"A", "B"});
+    for (int i = 0; i < 3; ++i) {
+        tagEtherCATAxis a;
+        a.m_wAxisNo = std::uint16_t(i);
+        a.m_wDevice = i < 2 ? std::uint16_t(1 - i) : tagEtherCATAxis::kNoDevice;
+        a.m_arrOutputRef.fill(5);
+        cfg.m_arrAxis.push_back(a);
+    }
+    cfg.m_arrAxis[1].m_strText = QStringLiteral("Feed");
+    Store(cfg);
+    tree.Build();
+    for (const int answer : {IDCANCEL, IDOK}) {
+        Select("项目/通讯配置/EtherCAT");
+        prompt->Answer(answer);
+        tree.OnCmdMsg(ID_ETHERCAT_DELETE_ALL);
+        ASSERT_FALSE(prompt->Records().empty());
+        EXPECT_EQ(prompt->Records().back().text,
+                  g_LoadString(IDS_DELETE_ALL_QUESTION) + QStringLiteral("\n\n绑定到从站的轴 Axis0、Axis1_Feed 将失去驱动器和已映射的全部驱动对象。"));
+        const tagEtherCATMaster after = EtherCAT();
+        EXPECT_EQ(after.m_arrSlave.size(), answer == IDOK ? 0u : 2u);
+        EXPECT_EQ(after.m_arrAxis[0].m_wDevice, answer == IDOK ? tagEtherCATAxis::kNoDevice : 1);
+        EXPECT_EQ(after.m_arrAxis[1].m_arrOutputRef[0], answer == IDOK ? -1 : 5);
+    }
 }
 
 }  // namespace

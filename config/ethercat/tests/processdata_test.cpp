@@ -152,7 +152,8 @@ TEST_F(ProcessDataPages, TickingAnExcludedPdoIsRefusedWithTheIndexListAndUnticki
     EXPECT_TRUE(prompt->Ids().empty());
     EXPECT_EQ(g_FindPdo(f.slave.m_arrInputPdo, 0x1A00)->m_bAssigned, 1);
     EXPECT_EQ(g_FindPdo(f.slave.m_arrInputPdo, 0x1A01)->m_bAssigned, 0);
-    EXPECT_EQ(page.Rows()[free].text[CSlavePdoModel::colSm], "0");
+    EXPECT_EQ(page.Rows()[free].text[CSlavePdoModel::colSm], "3") << "a PDO the file places in no sync manager goes with its direction's, not into the mailbox";
+    EXPECT_EQ(g_FindPdo(f.slave.m_arrInputPdo, 0x1A00)->m_wSm, 3);
     EXPECT_EQ(page.Rows()[fixed].text[CSlavePdoModel::colSm], "");
     g_FindPdo(f.slave.m_arrInputPdo, 0x1A01)->m_bAssigned = 1;
     page.Click(free, CSlavePdoModel::colDirection);

@@ -278,7 +278,9 @@ HTREEITEM CEtherCATTreeSection::ConfirmDelete(HTREEITEM list, tagEtherCATMaster&
     if (!s || Tree().GetItemData(s) == -1 || !Load(cfg))
         return nullptr;
     number = Tree().GetItemData(s);
-    return AfxMessageBox(g_FormatText(list == m_hAxes ? T("确认删除轴“%s”？") : T("确认删除轴组“%s”？"), {Tree().GetItemText(s)}),
+    // An axis's question also names the groups that lose it.
+    const QString title = Tree().GetItemText(s);
+    return AfxMessageBox(list == m_hAxes ? ecatlib::DeleteAxisQuestion(cfg, number, title) : g_FormatText(T("确认删除轴组“%s”？"), {title}),
                          MB_OKCANCEL) == IDOK
                ? s
                : nullptr;
@@ -286,7 +288,10 @@ HTREEITEM CEtherCATTreeSection::ConfirmDelete(HTREEITEM list, tagEtherCATMaster&
 
 bool CEtherCATTreeSection::ConfirmDeleteAll(HTREEITEM list, tagEtherCATMaster& cfg)
 {
-    if (AfxMessageBox(IDS_DELETE_ALL_QUESTION, MB_OKCANCEL) != IDOK || !Load(cfg))
+    if (!Load(cfg))
+        return false;
+    const QString question = list == m_hSlaves ? ecatlib::DeleteAllSlavesQuestion(cfg) : g_LoadString(IDS_DELETE_ALL_QUESTION);
+    if (AfxMessageBox(question, MB_OKCANCEL) != IDOK)
         return false;
     std::vector<int> docs;
     if (list == m_hSlaves)
@@ -504,17 +509,36 @@ bool CEtherCATTreeSection::BeginRename(HTREEITEM item, const QString& label, QSt
     return true;
 }
 
+QString CEtherCATTreeSection::AxisNameTakenBy(const tagEtherCATMaster& cfg, int axisNo, const QString& name)
+{
+    if (name.isEmpty())
+        return {};
+    for (const tagEtherCATAxis& a : cfg.m_arrAxis)
+        if (a.m_wAxisNo != axisNo &&
+            (a.m_strText.compare(name, Qt::CaseInsensitive) == 0 || g_AxisTitle(a.m_wAxisNo).compare(name, Qt::CaseInsensitive) == 0))
+            return g_AxisTitle(a);
+    return {};
+}
+
 bool CEtherCATTreeSection::EndRename(HTREEITEM item, const QString& savedLabel, const QString& typed, bool& restart)
 {
     restart = false;
+    tagEtherCATMaster cfg;
+    const int axisNo = Tree().GetItemData(item);
+    // Two axes of one name could not be told apart where the name stands for the axis.
+    if (axisNo != -1 && Load(cfg))
+        if (const QString other = AxisNameTakenBy(cfg, axisNo, typed); !other.isEmpty()) {
+            projtree::Say(IDS_TREE_NAME_REFUSED, {typed, g_FormatText(T("轴 %s 已使用这个名称"), {other})});
+            restart = true;
+            return false;
+        }
     const qsizetype at = savedLabel.indexOf(u'_');
     QString label = at < 0 ? savedLabel : savedLabel.left(at);
     if (!typed.isEmpty())
         label += u'_' + typed;
     Tree().SetItemText(item, label);
-    tagEtherCATMaster cfg;
-    if (Tree().GetItemData(item) != -1 && Load(cfg))
-        if (tagEtherCATAxis* a = cfg.FindAxis(Tree().GetItemData(item))) {
+    if (axisNo != -1 && Load(cfg))
+        if (tagEtherCATAxis* a = cfg.FindAxis(axisNo)) {
             a->m_strText = typed;
             Store(cfg);
             RefreshAxisDocs(0);   // its open document takes the new name

@@ -52,6 +52,9 @@ public:
     int CopiedSlave() const { return m_nCopiedSlave; }
     int CopiedAxis() const { return m_nCopiedAxis; }
     int CopiedGroup() const { return m_nCopiedGroup; }
+    // The title of the other axis that already goes by `name` (its own name, or the number form
+    // "AxisN" it shows without one), in any case of the letters; empty when none does.
+    static QString AxisNameTakenBy(const tagEtherCATMaster& cfg, int axisNo, const QString& name);
 
 private:
     // The device library's surroundings: the section's open documents and its slave list.
@@ -76,8 +79,8 @@ private:
     HTREEITEM AppendEntry(HTREEITEM list, const QString& label, int data, bool select);
     // The selected entry of a list and its item data, once the user confirmed deleting it.
     HTREEITEM ConfirmDelete(HTREEITEM list, tagEtherCATMaster& cfg, int& number);
-    // After 64265 was confirmed: the configuration, with the documents of the list's entries
-    // closed; false when the list is empty.
+    // After 64265 was confirmed (for the slaves, naming the axes bound to them): the
+    // configuration, with the documents of the list's entries closed; false when the list is empty.
     bool ConfirmDeleteAll(HTREEITEM list, tagEtherCATMaster& cfg);
     void RefreshAxisDocs(int skipId);
     void RefreshGroupDocs();

@@ -257,6 +257,40 @@ TEST_F(LinkTable, BlankRowsAndTheWholeTableCheck)
     EXPECT_EQ(m->Table().GetAt(2)->wLength, 8);
 }
 
+// A refused confirmation, and the row commands after it, keep every text the grid shows: the rows
+// after the refused one, a row typed into a blank slot, a refused length left to be corrected.
+TEST_F(LinkTable, ARefusedConfirmationAndTheRowCommandsAfterItKeepTheTypedTexts)
+{
+    auto m = Make(table);
+    Type(*m, 2, M::emColStation, QStringLiteral("5"));
+    Type(*m, 2, M::emColComment, QStringLiteral("pump"));
+    Type(*m, 3, M::emColLength, QStringLiteral("9999"));
+    prompt->Clear();
+    EXPECT_FALSE(m->OnOK());
+    EXPECT_FALSE(prompt->Ids().empty()) << "the refusal is told";
+    g->SetRow(1);
+    m->OnInsert();
+    ASSERT_EQ(g->Rows(), 5);
+    const struct {
+        int row, col;
+        const char* text;
+    } cases[] = {
+        {1, M::emColFunction, "读寄存器(03)"}, {2, M::emColStation, "1"},     {2, M::emColComment, "温度, \"A\""},
+        {3, M::emColStation, "5"},     {3, M::emColComment, "pump"},  {4, M::emColStation, "17"},
+        {4, M::emColLength, "9999"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Cell(c.row, c.col), QString::fromUtf8(c.text)) << c.row << "," << c.col;
+    m->OnMoveDown();   // the new row down past the first record
+    EXPECT_EQ(Cell(1, M::emColComment), QStringLiteral("温度, \"A\""));
+    EXPECT_EQ(Cell(2, M::emColComment), QString());
+    EXPECT_EQ(Cell(3, M::emColComment), QStringLiteral("pump"));
+    g->SetRow(3);
+    m->OnDelete();
+    EXPECT_EQ(Cell(3, M::emColStation), QStringLiteral("17"));
+    EXPECT_EQ(Cell(3, M::emColLength), QStringLiteral("9999"));
+}
+
 TEST_F(LinkTable, RowCommandsAndTheLimitOf128)
 {
     auto m = Make(table);

@@ -245,6 +245,15 @@ TEST(SFCInputModel, ChecksAndResults)
         EXPECT_EQ(message, c.message) << c.what;
         if (c.result == R::emStay) {
             // A step or name the chart has already is named in the refusal; a step by its number too.
+            // A step number refused gives the numbers the element takes.
+            if ((message == 62353 || message == 62785) && c.type != 2) {
+                long first = 0, last = 0;
+                ASSERT_TRUE(CSFCStringHelper::GetSFCRange(first, last, f.env.hw));
+                const long from = c.type == 1 ? first + 20 : first, to = c.type == 0 ? first + 19 : last;
+                EXPECT_EQ(m.RefusalText(message), g_LoadString(message) + QStringLiteral("\n") +
+                                                      g_DialogText(QStringLiteral("地址范围：%1")).arg(QStringLiteral("S%1~S%2").arg(from).arg(to)))
+                    << c.what;
+            }
             if (message == 62268) {
                 const QString said = m.RefusalText(message);
                 EXPECT_TRUE(said.contains(QString::fromUtf8(c.entered))) << c.what << ": " << said.toStdString();
@@ -349,6 +358,8 @@ TEST(SFCDialogs, TextThatArrivesWithoutKeysPassesTheStepFieldsFilter)
 TEST(SFCDialogs, EditElementsThroughTheDialogs)
 {
     DlgFixture f;
+    long first = 0, last = 0;
+    ASSERT_TRUE(CSFCStringHelper::GetSFCRange(first, last, f.env.hw));
     const QByteArray before = f.doc.GetSFCData()->Snapshot();
     // A step: the field is cleared (the letter stays), 12 typed becomes S12; S5 is refused (an
     // initial step's number) and the dialog stays; the spin steps on from the field's number.
@@ -384,7 +395,7 @@ TEST(SFCDialogs, EditElementsThroughTheDialogs)
         EXPECT_EQ(runner.Dialogs(), QStringList{"CSFCInputDlg"});
     }
     ASSERT_FALSE(g_LoadString(62353).isEmpty());
-    EXPECT_EQ(seen, (QStringList{"S21", g_LoadString(62691), "1", "S", "S12", "3", "S5", g_LoadString(62353), "S20",
+    EXPECT_EQ(seen, (QStringList{"S21", g_LoadString(62691), "1", "S", "S12", "3", "S5", g_LoadString(62353) + QStringLiteral("\n") + g_DialogText(QStringLiteral("地址范围：%1")).arg(QStringLiteral("S20~S%1").arg(last)), "S20",
                                    g_DialogText(QStringLiteral("%1 已在图中使用，请使用其它地址或名称。")).arg("S20"), "S29"}));
     EXPECT_EQ(f.At(4, 0)->GetSoftAddr(), QStringLiteral("S29"));
     EXPECT_EQ(f.At(4, 0)->GetComment(), QStringLiteral("heat"));

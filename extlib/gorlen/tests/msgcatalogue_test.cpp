@@ -16,9 +16,9 @@ TEST(MsgCatalogue, BuiltInHoldsEveryVariant)
     // refuses, a name the global table gives twice, program files that do not fit the controller,
     // the controller's refusals of an upload the last download forbade and of a file of another
     // model, a call's operands that no longer fit its subroutine's parameters (three), two motion
-    // axes bound to one drive.
-    EXPECT_EQ(c.VariantCount(), 210 + 14 + 5 + 1 + 1 + 1 + 1 + 1 + 1 + 1 + 3 + 2 + 3 + 1);
-    EXPECT_EQ(c.CodeCount(), 206 + 14 + 5 + 1 + 1 + 1 + 1 + 1 + 1 + 1 + 3 + 2 + 3 + 1);
+    // axes bound to one drive, a step ladder of a conversion to SFC without its RET.
+    EXPECT_EQ(c.VariantCount(), 210 + 14 + 5 + 1 + 1 + 1 + 1 + 1 + 1 + 1 + 3 + 2 + 3 + 1 + 1);
+    EXPECT_EQ(c.CodeCount(), 206 + 14 + 5 + 1 + 1 + 1 + 1 + 1 + 1 + 1 + 3 + 2 + 3 + 1 + 1);
 }
 
 TEST(MsgCatalogue, QuotedEntriesKindsAndPages)
@@ -45,6 +45,7 @@ TEST(MsgCatalogue, QuotedEntriesKindsAndPages)
         {"E1131", 0, 1, 2, "系统块『%s』页面存在配置错误"},
         {"E1144", 0, 1, 2, nullptr},
         {"E1145", 0, 1, 3, "%s:步%s中缺少TRANS：SFC的转移条件须以TRANS结束，其后的SET或RST才转到下一步"},
+        {"E1147", 0, 1, 3, "%s:步进梯形图缺少RET：最后一步的梯形图之后须以RET结束"},
     };
     const auto& c = CMsgCatalogue::Instance();
     for (const auto& k : cases) {

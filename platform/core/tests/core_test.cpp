@@ -6,6 +6,7 @@
 #include "platform/core/commands.h"
 #include "platform/core/paths.h"
 #include "platform/core/prompt.h"
+#include "platform/core/heldmessages.h"
 #include "platform/core/filefolders.h"
 #include "platform/core/registry.h"
 #include "platform/core/countstring.h"
@@ -201,6 +202,23 @@ TEST(Prompt, FileDialogsStartWhereTheWorkIs)
     EXPECT_EQ(prompt->Records().back().initialPath, other + "/Mon.csv") << "where the user went last";
     ASSERT_TRUE(QDir(other).removeRecursively());
     EXPECT_EQ(g_FileDialogStart("CfgData"), dir.filePath("CfgData")) << "a folder that is gone gives way to its parent";
+}
+
+// A box that only tells waits for the end of the held scope; one that asks is answered at once.
+TEST(Prompt, HeldMessagesWaitForTheEndOfTheirScope)
+{
+    CScopedScriptedPrompt prompt;
+    prompt->Answer(IDNO);
+    {
+        CHeldMessages held;
+        EXPECT_EQ(AfxMessageBox(QStringLiteral("refused"), MB_OK | MB_ICONEXCLAMATION, 62828), IDOK);
+        EXPECT_EQ(AfxMessageBox(QStringLiteral("sure?"), MB_YESNO, 61699), IDNO);
+        AfxMessageBox(QStringLiteral("second"), MB_OK, 0);
+        EXPECT_EQ(prompt->Ids(), std::vector<UINT>{61699});
+    }
+    EXPECT_EQ(prompt->Ids(), (std::vector<UINT>{61699, 62828, 0}));
+    AfxMessageBox(QStringLiteral("after"), MB_OK, 7);
+    EXPECT_EQ(prompt->Ids().back(), 7u) << "the scripted service is back in place";
 }
 
 TEST(Prompt, DefaultButtons)

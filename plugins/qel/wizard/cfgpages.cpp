@@ -60,6 +60,11 @@ QString CfgLines(const QStringList& lines)
 
 }  // namespace
 
+bool g_InputTypeFahrenheit(int type)
+{
+    return type >= 0 && type < kInputTypes && kTypes[type].fahrenheit;
+}
+
 bool g_InputTypeRange(int type, int& low, int& high)
 {
     if (type < 0 || type >= kInputTypes)
@@ -184,7 +189,13 @@ bool CCfgGridModel::CloseEditor()
     const int value = m_editorText.trimmed().toInt(&ok);
     if (!ok || value < m_bounds.first || value > m_bounds.second) {
         m_failed = true;
-        AfxMessageBox(CfgT(57798).arg(m_bounds.first).arg(m_bounds.second), MB_OK | MB_ICONEXCLAMATION, 57798);
+        // Named with its row and channel; a temperature says it is counted in tenths of a degree,
+        // so that 250.5 is not simply refused as no integer.
+        const int ch = m_column - 1;
+        QString why = CfgT(57921).arg(Label(m_row)).arg(ch + 1).arg(CfgT(57798).arg(m_bounds.first).arg(m_bounds.second));
+        if (InTenthsOfADegree(m_row) && m_r)
+            why += u'\n' + CfgT(57922).arg(g_InputTypeFahrenheit(m_r->inputType[ch]) ? QStringLiteral("0.1°F") : QStringLiteral("0.1°C"));
+        AfxMessageBox(why, MB_OK | MB_ICONEXCLAMATION, 57798);
         return false;
     }
     m_failed = false;

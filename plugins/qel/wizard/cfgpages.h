@@ -14,6 +14,7 @@ namespace qel {
 // The 40 input types: the range of each (L and U, in 0.1 degree of its unit) and its entry text.
 inline constexpr int kInputTypes = 40;
 bool g_InputTypeRange(int type, int& low, int& high);  // false for a type outside the table
+bool g_InputTypeFahrenheit(int type);  // the type reads degrees Fahrenheit
 QString g_InputTypeEntry(int type);                    // in the applied language
 QStringList g_InputTypeEntries();
 // The text up to the first comma (empty when there is none): what the cell of an input type shows.
@@ -42,6 +43,8 @@ public:
     virtual int LastEditableRow() const { return Rows() - 1; }
     virtual std::pair<int, int> Bounds(int row, int ch) const = 0;  // ch from 0
     virtual QString Note(int row, int ch) const = 0;
+    // The row's number is a temperature in tenths of a degree of the channel's input.
+    virtual bool InTenthsOfADegree(int /*row*/) const { return false; }
     virtual int Value(int row, int ch) const = 0;
     virtual void SetValue(int row, int ch, int value) = 0;
     // The text of a cell: numbers as "%d", list rows as the entry the value selects.
@@ -100,6 +103,7 @@ public:
     int LastEditableRow() const override { return 2; }
     std::pair<int, int> Bounds(int row, int ch) const override;
     QString Note(int row, int ch) const override;
+    bool InTenthsOfADegree(int row) const override { return row == 1 || row == 2; }
     int Value(int row, int ch) const override;
     void SetValue(int row, int ch, int value) override;
     QStringList Check() const override;
@@ -116,6 +120,7 @@ public:
     QStringList Entries(int row) const override;
     std::pair<int, int> Bounds(int row, int ch) const override;
     QString Note(int row, int ch) const override;
+    bool InTenthsOfADegree(int row) const override { return row == 1 || row == 11; }
     int Value(int row, int ch) const override;
     void SetValue(int row, int ch, int value) override;
     QString CellText(int row, int ch) const override;
@@ -134,6 +139,7 @@ public:
     Kind RowKind(int) const override { return Kind::Number; }
     std::pair<int, int> Bounds(int row, int ch) const override;
     QString Note(int row, int ch) const override;
+    bool InTenthsOfADegree(int) const override { return true; }
     int Value(int row, int ch) const override { return m_r ? m_r->alarmSv[row][ch] : 0; }
     void SetValue(int row, int ch, int value) override { m_r->alarmSv[row][ch] = std::int16_t(value); }
     QStringList Check() const override;
@@ -153,6 +159,7 @@ public:
     int EntryIndex(int row, int ch) const override;
     std::pair<int, int> Bounds(int row, int ch) const override;
     QString Note(int row, int ch) const override;
+    bool InTenthsOfADegree(int row) const override { return row < 8; }
     int Value(int row, int ch) const override;
     void SetValue(int row, int ch, int value) override;
     QString CellText(int row, int ch) const override;

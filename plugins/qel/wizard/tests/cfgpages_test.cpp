@@ -94,7 +94,8 @@ TEST(CfgPages, OutOfRangeValueKeepsTheEditorAndBlocksArrows)
     s.channel.SetEditorText("101");
     EXPECT_FALSE(s.channel.CloseEditor());
     EXPECT_EQ(prompt->Ids(), std::vector<UINT>{57798});
-    EXPECT_EQ(prompt->Records()[0].text, g_QelString(57798).arg(0).arg(100));
+    EXPECT_EQ(prompt->Records()[0].text, g_QelString(57921).arg(g_QelString(57613)).arg(1).arg(g_QelString(57798).arg(0).arg(100)))
+        << "named with its row and channel; a filter time is no temperature";
     EXPECT_TRUE(s.channel.EditorOpen());
     EXPECT_TRUE(s.channel.Failed());
     for (auto key : {CCfgGridModel::Arrow::Down, CCfgGridModel::Arrow::Right, CCfgGridModel::Arrow::Up})

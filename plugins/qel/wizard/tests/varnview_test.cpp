@@ -463,7 +463,10 @@ TEST(VarnView, ABoxTheWizardAsksStandsInFrontOfIt)
             // The user turns to another program.
             QApplication::setActiveWindow(nullptr);
             EXPECT_TRUE(QTest::qWaitFor([&] { return !text.isEmpty(); }, 5000)) << c.what;
-            EXPECT_TRUE(text.startsWith(g_QelString(57798).section(u'%', 0, 0))) << c.what;
+            // Named with its row and channel, and told that a temperature is typed in tenths.
+            EXPECT_TRUE(text.startsWith(g_QelString(57921).arg(g_QelString(57623)).arg(1).section(u'%', 0, 0))) << text.toStdString();
+            EXPECT_TRUE(text.contains(g_QelString(57798).section(u'%', 0, 0))) << text.toStdString();
+            EXPECT_TRUE(text.endsWith(g_QelString(57922).arg(QStringLiteral("0.1°C")))) << text.toStdString();
             EXPECT_TRUE(editor->isVisible()) << c.what;  // the typed value stays to be mended
         } else {
             // The environment's window holds the activation while the toolbar is clicked.
