@@ -23,6 +23,8 @@ QString g_CommResultKey(long result)
     case 16: return QStringLiteral("W2014");  // the controller runs and the command needs STOP
     case 18: return QStringLiteral("W2021");  // the last download forbade uploads
     case 19: return QStringLiteral("W2022");  // a file made for another model
+    case 14: return QStringLiteral("W2024");  // password checks locked out after wrong answers
+    case 21: return QStringLiteral("W2023");  // the answer damaged on the link: the outcome is not known
     default: return QStringLiteral("W2002");
     }
 }

@@ -302,15 +302,17 @@ public:
     // Download, program compare and the executable package (transfercmds.cpp, packagecmds.cpp).
     void OnDownload();
     BOOL ReadPlcModel(QString& model, tagGCMInfo* info);
-    // The download's question whether a running controller may be stopped (it is stopped right
-    // before the transfer); false when the state could not be read or the user declined.
+    // The question whether a running controller may be stopped, for a download or a clear (it is
+    // stopped right before the work, once every other question is answered); false when the
+    // state could not be read or the user declined.
     bool AskToStopForDownload();
     // The controller is stopped (asking first when ask) / running; FALSE when it is not.
     BOOL ConfirmStopPlc(BOOL ask);
     BOOL ConfirmRunPlc();
     // The controller's password check of the transfer dialogs: kind 0 download, 1 upload. The
-    // password entered is remembered for the program run.
-    BOOL CheckControllerPassword(int kind, BOOL askAgainOnFailure);
+    // password entered is remembered for the program run. told: set when a box already named why
+    // the check failed (the user who cancelled the prompt was told nothing).
+    BOOL CheckControllerPassword(int kind, BOOL askAgainOnFailure, bool* told = nullptr);
     BOOL CheckDownloadPassword();
     void OnRun();
     void OnCompare();

@@ -85,31 +85,45 @@ void CMainFrame::OnClearPlc(UINT id)
         }
     }
     const QString operation = g_LoadString(op->text);
-    bool stopped = false;
-    if (!g_ConfirmStopPlc(true, operation, &stopped))
+    // Every question first, the password too: the controller stops only once all are answered,
+    // so that a Cancel anywhere leaves it running.
+    if (!AskToStopForDownload())
         return;
-    // Declined after the stop, or refused: the controller holds what it held, and it was
-    // stopped for nothing.
+    if (AfxMessageBox(62613, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+        return;
+    CValidateDlg validate(this);
+    if (g_RunModal(validate) != QDialog::Accepted)
+        return;
+    const QString needed = g_DialogText(QStringLiteral("%1：PLC设有下载密码，需要先输入下载密码；PLC中的内容没有改变")).arg(operation);
+    const auto sayNeeded = [&] {
+        g_SayOnCommPage(needed);
+        AfxMessageBox(needed, MB_OK | MB_ICONWARNING);
+    };
+    if (bool told = false; !CheckControllerPassword(0, TRUE, &told)) {
+        if (!told)
+            sayNeeded();
+        return;
+    }
+    bool stopped = false;
+    if (!g_ConfirmStopPlc(false, operation, &stopped))
+        return;
+    // Refused after the stop: the controller holds what it held, and it was stopped for nothing.
     const auto unchanged = [&] {
         if (stopped)
             g_OfferRunAfterStop(operation);
     };
-    if (AfxMessageBox(62613, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
-        return unchanged();
-    CValidateDlg validate(this);
-    if (g_RunModal(validate) != QDialog::Accepted)
-        return unchanged();
     long r = Single(op->code);
     if (r == tavrin::kResLocked) {
         // The controller's download password locks its clears: it is asked for, as the download
         // asks, and the clear sent again once it is given. Without it the user is told that it
         // is needed, not that a command failed.
-        if (CheckControllerPassword(0, TRUE))
+        bool told = false;
+        const bool checked = CheckControllerPassword(0, TRUE, &told) != FALSE;
+        if (checked)
             r = Single(op->code);
         if (r == tavrin::kResLocked) {
-            const QString why = g_DialogText(QStringLiteral("%1：PLC设有下载密码，需要先输入下载密码；PLC中的内容没有改变")).arg(operation);
-            g_SayOnCommPage(why);
-            AfxMessageBox(why, MB_OK | MB_ICONWARNING);
+            if (checked || !told)
+                sayNeeded();
             return unchanged();
         }
     }
@@ -126,8 +140,9 @@ void CMainFrame::OnClearPlc(UINT id)
     g_ReportCommResult(r, operation);
     if (r == tavrin::kResError || r == tavrin::kResLocked)
         return unchanged();
-    if (r == 3 || r == 4) {
-        // No answer: whether the controller cleared anything is not known, nor its state.
+    if (r == 3 || r == 4 || r == tavrin::kResDamaged) {
+        // No answer, or one the link damaged: whether the controller cleared anything is not
+        // known, nor its state.
         g_ShowStateAfterCommand(r, operation);
         return;
     }

@@ -24,6 +24,8 @@ QString g_OperationResultKey(long result)
     case 3: return QStringLiteral("W2003");
     case 4: return QStringLiteral("W2004");
     case 6: return QStringLiteral("W2006");
+    case 14:
+    case 21: return g_CommResultKey(result);  // a lock-out, an answer the link damaged: said as such
     default: return QStringLiteral("W2002");
     }
 }
@@ -133,6 +135,13 @@ long RunAndConfirm(bool report)
     if (r == 3 || r == 4) {
         g_ReportCommResult(r, op);
         g_ShowStateAfterCommand(r, op);
+        return r;
+    }
+    if (r == tavrin::kResDamaged) {
+        // The link damaged the answer, the controller refused nothing: its state is read again.
+        g_ReportCommResult(r, op);
+        g_ShowStateAfterCommand(r, op);
+        AfxMessageBox(g_FormatCommResult(r, op).text, MB_OK | MB_ICONWARNING);
         return r;
     }
     tagGCMInfo info;

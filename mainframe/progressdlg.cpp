@@ -141,6 +141,9 @@ QString FailureText(long cause, const QString& operation, bool started)
         return g_DialogText(QStringLiteral("%1：PLC送来的文件 %2 不能写入这台电脑的磁盘（%3）：%4"))
             .arg(operation, QDir::toNativeSeparators(failure.path), where, g_FileErrorText(failure.error, failure.path));
     }
+    case tavrin::kResDamaged:
+        // The link damaged the answer: the controller refused nothing.
+        return g_DialogText(QStringLiteral("%1：PLC的回答在传送中损坏（连接的故障，不是PLC的拒绝）")).arg(operation);
     case 2: return g_FormatString(64928, {operation});
     case 3: return g_FormatString(64927, {operation});
     case 4:
@@ -280,7 +283,7 @@ void CProgressDlg::Finish()
         cause = CCommunicater::ApplyDownloadSet(m_plan.Codes(), true, emExecuteBlock, emCommandLevelNormal);
         ok = cause == 1;
         if (!ok)
-            holds = SettleBrokenDownload(cause == 3 || cause == 4 || cause == 10);
+            holds = SettleBrokenDownload(cause == 3 || cause == 4 || cause == 10 || cause == tavrin::kResDamaged);
         else
             m_holds = emHoldsAll;
     } else if (down) {

@@ -52,14 +52,18 @@ long CheckPassword(int command, const QString& password)
 // failed command.
 void ReportCheck(long result, const QString& text)
 {
-    g_ReportCommResult(result == 1 || result == 3 || result == 4 || result == 6 ? result : 2, text);
+    const bool known = result == 1 || result == 3 || result == 4 || result == 6 || result == tavrin::kResBusy ||
+                       result == tavrin::kResDamaged;
+    g_ReportCommResult(known ? result : 2, text);
 }
 
 // The password prompt: true when the controller accepted the entered password, which is then
 // remembered for the rest of the program run.
-bool PromptPassword(const tagPasswordKind& kind, QWidget* parent)
+bool PromptPassword(const tagPasswordKind& kind, QWidget* parent, bool* told)
 {
     const QString operation = g_LoadString(kind.operation);
+    if (told)
+        *told = false;  // a cancelled prompt was told nothing
     QString entered;
     long r = 5;
     // A password the controller does not take is said and asked for again, as the box says;
@@ -73,7 +77,13 @@ bool PromptPassword(const tagPasswordKind& kind, QWidget* parent)
         if (r == 5)
             AfxMessageBox(g_FormatString(62758, {operation, operation}), MB_OK | MB_ICONWARNING, 62758);
     }
+    if (told)
+        *told = r == tavrin::kResBusy || r == tavrin::kResDamaged;
     ReportCheck(r, g_LoadString(kind.check));
+    // A lock-out or a damaged answer is told in a box: the user who typed the right password
+    // must not read it as wrong, nor think nothing happened.
+    if (r == tavrin::kResBusy || r == tavrin::kResDamaged)
+        AfxMessageBox(g_FormatCommResult(r, g_LoadString(kind.check)).text, MB_OK | MB_ICONWARNING);
     if (r != 1)
         return false;
     tagRememberedPassword& cached = g_RememberedPassword(kind.slot);
@@ -102,28 +112,40 @@ void CMainFrame::RegisterTransferCommands()
     OnCommand(ID_PACKAGE_DOWNLOAD, [this] { OnDownloadPackage(); });
 }
 
-BOOL CMainFrame::CheckControllerPassword(int kindIndex, BOOL askAgainOnFailure)
+BOOL CMainFrame::CheckControllerPassword(int kindIndex, BOOL askAgainOnFailure, bool* told)
 {
+    if (told)
+        *told = true;
     const tagPasswordKind& kind = kPasswordKinds[kindIndex == 0 ? 0 : 1];
     const QString operation = g_LoadString(kind.operation);
-    const long first = CheckPassword(kind.command, QString());
+    // Asked, not guessed with an empty password: a controller that locks checks out after wrong
+    // answers would count the guess as one, and soon refuse the right password too.
+    bool has = true;
+    const long first = CCommunicater::HasPassword(kind.command, &has, emExecuteBlock, emCommandLevelNormal);
     switch (first) {
-    case 1: return TRUE;
+    case 1: break;
     case 2: AfxMessageBox(g_FormatString(62781, {operation}), MB_OK | MB_ICONERROR, 62781); return FALSE;
     case 3: AfxMessageBox(g_FormatString(62782, {operation}), MB_OK | MB_ICONERROR, 62782); return FALSE;
     case 4: AfxMessageBox(g_WithPortInUse(62783, operation), MB_OK | MB_ICONERROR, 62783); return FALSE;
-    case 5: break;
+    case tavrin::kResDamaged:
+        ReportCheck(first, g_LoadString(kind.check));
+        AfxMessageBox(g_FormatCommResult(first, g_LoadString(kind.check)).text, MB_OK | MB_ICONERROR);
+        return FALSE;
     default: return TRUE;  // the controller answered without checking a password
     }
+    if (!has)
+        return TRUE;
     const tagRememberedPassword& cached = g_RememberedPassword(kind.slot);
     if (!cached.valid || cached.text.isEmpty())
-        return PromptPassword(kind, this);
+        return PromptPassword(kind, this, told);
     const long r = CheckPassword(kind.command, cached.text);
     if (r == 1)
         return TRUE;
-    if (r == 5 || askAgainOnFailure)
-        return PromptPassword(kind, this);
+    if (r == 5 || (askAgainOnFailure && r != tavrin::kResBusy))
+        return PromptPassword(kind, this, told);
     ReportCheck(r, g_LoadString(kind.check));
+    if (r == tavrin::kResBusy || r == tavrin::kResDamaged)
+        AfxMessageBox(g_FormatCommResult(r, g_LoadString(kind.check)).text, MB_OK | MB_ICONWARNING);
     return FALSE;
 }
 
@@ -206,8 +228,14 @@ void CMainFrame::OnDownload()
             recompile = false;
         } else if (release.state == compilerecord::EState::Changed) {
             const QString list = release.names.join(g_GetStringLanguage() == 1033 ? QStringLiteral(", ") : QStringLiteral("、"));
-            recompile = AfxMessageBox(g_FormatString(64922, {list}) + QStringLiteral("\n\n") + g_LoadString(62736),
-                                      MB_YESNO | MB_ICONQUESTION, 62736) == IDYES;
+            // Cancel, Escape or the close box end the command: F8 pressed by mistake backs out here.
+            const int answer = AfxMessageBox(g_FormatString(64922, {list}) + QStringLiteral("\n\n") + g_LoadString(62736),
+                                             MB_YESNOCANCEL | MB_ICONQUESTION, 62736);
+            if (answer != IDYES && answer != IDNO) {
+                EndDownloadUnchanged();
+                return;
+            }
+            recompile = answer == IDYES;
         } else if (release.state != compilerecord::EState::NoFiles) {
             note = ForeignReleaseText(release, projectModel) + u' ' + g_LoadString(IDS_RELEASE_COMPILED_FIRST);
         }
@@ -492,10 +520,10 @@ void CMainFrame::ComparePlcProgram()
     }
     // Every part a download sends: the one that differs is named, and so is what was compared.
     const QString release = dc->GetProjectPath() + QStringLiteral("/Release/");
-    QStringList compared, differ;
+    QStringList compared, differ, missing;
     bool unreadable = false;
     for (const tagComparedPart& part : kComparedParts) {
-        bool local = false, same = true;
+        bool local = false, same = true, inPlc = false;
         for (const int code : part.codes) {
             const QList<QByteArray> forms = SentForms(release, code, unreadable);
             if (forms.isEmpty())
@@ -510,11 +538,15 @@ void CMainFrame::ComparePlcProgram()
                                                 held->dwCrc32;
                                  });
             same = same && matches;
+            inPlc = inPlc || (held != stored.arrFiles.cend() && held->bHeld);
         }
         if (!local)
             continue;
         compared << g_DialogText(QString::fromUtf8(part.name));
-        if (!same)
+        // A part the controller does not hold is named as such: it does not run another one.
+        if (!inPlc)
+            missing << compared.constLast();
+        else if (!same)
             differ << compared.constLast();
     }
     if (unreadable || !compared.contains(g_DialogText(QStringLiteral("应用程序")))) {
@@ -522,12 +554,19 @@ void CMainFrame::ComparePlcProgram()
         return;
     }
     const QString comma = g_GetStringLanguage() == 1033 ? QStringLiteral(", ") : QStringLiteral("、");
-    if (differ.isEmpty()) {
+    if (differ.isEmpty() && missing.isEmpty()) {
         AfxMessageBox(g_FormatString(IDS_COMPARE_SAME, {compared.join(comma)}), MB_OK | MB_ICONINFORMATION, IDS_COMPARE_SAME);
         return;
     }
+    QString text;
+    if (!missing.isEmpty()) {
+        if (missing.contains(g_DialogText(QStringLiteral("应用程序"))))
+            text = g_DialogText(QStringLiteral("PLC中没有程序：请先下载。")) + QStringLiteral("\n");
+        text += g_DialogText(QStringLiteral("PLC中没有以下部分：%1。")).arg(missing.join(comma)) + QStringLiteral("\n");
+    }
     // A controller of another model holds files of its own: both models are named.
-    QString text = g_FormatString(IDS_COMPARE_DIFFER, {differ.join(comma), compared.join(comma)});
+    text += differ.isEmpty() ? g_DialogText(QStringLiteral("比较的部分：%1。")).arg(compared.join(comma))
+                             : g_FormatString(IDS_COMPARE_DIFFER, {differ.join(comma), compared.join(comma)});
     if (const QString other = OtherModelNote(); !other.isEmpty())
         text += QStringLiteral("\n") + other;
     else if (differ == QStringList{g_DialogText(QString::fromUtf8(kCarriedText))})

@@ -7,7 +7,7 @@
 // (sim/devices/nxdevices.cpp lists them; docs/protocol.md and docs/modbus.md describe them).
 // Commands on standard input (for tests and by hand): "sync <token>" (echoed once every earlier
 // line was handled), "quit", the controller's own ("switch on|off", "fault drop|silence|corrupt|
-// truncate|garbage|oversize [n]", "fault delay <ms>", "fault clear", "error <code> [step]",
+// truncate|garbage|oversize [n]", "fault corrupt-cmd <cmd>", "fault delay <ms>", "fault clear", "error <code> [step]",
 // "card insert|remove", "link down|up", "ethernet", "loads" (how often a program was loaded),
 // "faults" (the current faults kept and dropped)) and each device's under a first word of its
 // own. A line longer than 4096 bytes is discarded whole with a message.

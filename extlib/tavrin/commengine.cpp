@@ -276,6 +276,7 @@ void CCommEngine::CloseLink(bool report)
 long CCommEngine::Transact(std::uint16_t cmd, const Bytes& payload, Bytes* resp, int timeoutMs)
 {
     m_answerForeign = false;
+    m_lastStatus = 0;
     if (m_stopping)
         return kResNoLink;
     if (!m_opening) {
@@ -317,6 +318,7 @@ long CCommEngine::Transact(std::uint16_t cmd, const Bytes& payload, Bytes* resp,
                 continue;  // a stale answer of an earlier, timed-out request
             if (resp)
                 *resp = std::move(r.payload);
+            m_lastStatus = r.status;
             return MapStatus(r.status);
         }
         if (res == FrameDecoder::Result::GotError) {
@@ -348,7 +350,7 @@ long CCommEngine::Transact(std::uint16_t cmd, const Bytes& payload, Bytes* resp,
                 m_link->FlushInput();
             m_decoder.Reset();
             m_answerForeign = damaged && !framed;
-            return damaged ? kResError : kResTimeout;
+            return damaged ? kResDamaged : kResTimeout;
         }
         // Waits in slices, so that a cancel ends the wait soon.
         const int n = m_link->Read(buf, sizeof buf, std::min(left, kWaitSliceMs));
@@ -356,7 +358,7 @@ long CCommEngine::Transact(std::uint16_t cmd, const Bytes& payload, Bytes* resp,
             NoteLinkLost();
             CloseLink(true);
             m_answerForeign = damaged && !framed;
-            return damaged ? kResError : kResNoLink;
+            return damaged ? kResDamaged : kResNoLink;
         }
         if (n > 0) {
             m_decoder.Feed(buf, static_cast<std::size_t>(n));

@@ -95,6 +95,9 @@ public:
     long Transact(std::uint16_t cmd, const Bytes& payload, Bytes* resp, int timeoutMs = -1);
     // The last Transact ended without an answer, and what came instead was no frame at all.
     bool m_answerForeign = false;
+    // The status the last Transact's answer carried before it was mapped (0: no answer): the
+    // password commands tell a lock-out after wrong answers from another failure by it.
+    std::uint16_t m_lastStatus = 0;
     // Counts link openings: a new link is a new session in the controller.
     std::uint64_t m_linkGen = 0;
 

@@ -48,6 +48,13 @@ long GetChallenge(CCommEngine& e, int kind, Challenge& c)
     return kResOk;
 }
 
+// A password command the controller refused as busy: it takes no password for a while after
+// several wrong answers, which is its own result, not a failed command.
+long LockedOutOr(const CCommEngine& e, long r)
+{
+    return r == kResError && e.m_lastStatus == kResBusy ? long(kResBusy) : r;
+}
+
 bool IsValidPasswordText(const QString& s)
 {
     static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9 ]{0,8}$"));
@@ -387,7 +394,20 @@ long CCommunicater::CheckPassword(int cmd, const QString& password, EnumExecuteM
         const QByteArray clientKey = PasswordClientKey(DerivePasswordKey(password, c.salt, c.iterations));
         PayloadWriter w;
         w.U16(static_cast<std::uint16_t>(cmd)).Raw(ToBytes(PasswordProof(clientKey, "check", cmd, c.nonce)));
-        return e.Transact(kCmdPwdCheck, w.Take(), nullptr);
+        return LockedOutOr(e, e.Transact(kCmdPwdCheck, w.Take(), nullptr));
+    });
+}
+
+long CCommunicater::HasPassword(int cmd, bool* has, EnumExecuteMode mode, EnumCommandLevel level)
+{
+    if (!IsPasswordKind(cmd) || !has)
+        return kResError;
+    return RecordCall(mode, level, cmd, [cmd, has](CCommEngine& e) {
+        Challenge c;
+        const long r = GetChallenge(e, cmd, c);
+        if (r == kResOk)
+            *has = c.hasPassword;
+        return r;
     });
 }
 
@@ -413,7 +433,7 @@ long CCommunicater::SettingPassword(int cmd, const QString& oldPassword, const Q
         PayloadWriter w;
         w.U16(static_cast<std::uint16_t>(kind)).Raw(ToBytes(proof));
         w.U8(newPassword.isEmpty() ? 1 : 0).Raw(ToBytes(newSalt)).U32(kPwdIterations).Raw(ToBytes(XorBytes(stored, wrap)));
-        return e.Transact(kCmdPwdSet, w.Take(), nullptr);
+        return LockedOutOr(e, e.Transact(kCmdPwdSet, w.Take(), nullptr));
     });
 }
 

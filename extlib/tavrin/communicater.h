@@ -221,7 +221,11 @@ public:
     static long SingleCommand(int cmd, HWND wnd, EnumExecuteMode mode, EnumCommandLevel level);
 
     // Passwords (never sent in clear: challenge-response with HMAC-SHA256).
+    // kResBusy: the controller takes no password check for a while after several wrong answers.
     static long CheckPassword(int cmd, const QString& password, EnumExecuteMode mode, EnumCommandLevel level);
+    // Whether the controller holds a password of this kind (cmd: a check code), asked without
+    // checking one: a guess would count as a wrong answer where wrong answers lock checks out.
+    static long HasPassword(int cmd, bool* has, EnumExecuteMode mode, EnumCommandLevel level);
     static long SettingPassword(int cmd, const QString& oldPassword, const QString& newPassword,
                                 EnumExecuteMode mode, EnumCommandLevel level);
 

@@ -166,7 +166,7 @@ long EditWatch(CCommEngine& e, CMonitElemBuffer* buf, std::uint32_t ver, const Q
         Bytes resp;
         e.m_heldKnown = false;  // until an answer says what the controller holds
         const long r = e.Transact(kCmdWatchEdit, w.Take(), &resp);
-        if (r == kResError && known) {
+        if ((r == kResError || r == kResDamaged) && known) {
             known = false;
             continue;
         }

@@ -199,6 +199,7 @@ enum WireResult : std::uint16_t {
     kResUploadForbidden = 18,  // an upload refused because the last download forbade uploads (link version 5)
     kResOtherModel = 19,    // a download file made for another model, or in a form the controller does not read (link version 5)
     kResLocalWrite = 20,    // an uploaded file came whole but could not be written on this computer (library only)
+    kResDamaged = 21,       // an answer came, damaged on the link: whether the controller did the command is not known (library only)
 };
 
 // Per-element status of force/unforce/write answers.

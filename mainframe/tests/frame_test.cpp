@@ -645,7 +645,7 @@ TEST(FrameServices, CommResultKeys)
 {
     const std::pair<long, const char*> cases[] = {{1, "W2001"}, {3, "W2003"}, {4, "W2004"}, {5, "W2002"}, {6, "W2006"},
                                                   {8, "W2007"}, {9, "W2008"}, {10, "W2009"}, {0, "W2002"}, {2, "W2002"},
-                                                  {7, "W2002"}, {11, "W2002"}, {16, "W2014"}};
+                                                  {7, "W2002"}, {11, "W2002"}, {16, "W2014"}, {14, "W2024"}, {21, "W2023"}};
     for (auto [result, key] : cases)
         EXPECT_EQ(g_CommResultKey(result), QLatin1String(key)) << result;
     const tagCommReport r = g_FormatCommResult(1, QStringLiteral("写入"), QStringLiteral("D100"), {}, 1);

@@ -6,6 +6,7 @@
 #include "app/dialogs/projdialogs.h"
 #include "extlib/gorlen/errorcenter.h"
 #include "extlib/tavrin/communicater.h"
+#include "extlib/tavrin/protocol.h"
 #include "mainframe/commreport.h"
 #include "mainframe/plcdialogs.h"
 #include "mainframe/plcfaults.h"
@@ -121,11 +122,11 @@ TEST_F(PlcFixture, FiveWrongAnswersLockTheKindAndTheSixthIsNotChecked)
     for (int i = 0; i < 5; ++i)
         ASSERT_EQ(CCommunicater::CheckPassword(emCmdCheckClockPsw, QStringLiteral("wrong"), emExecuteBlock,
                                                emCommandLevelNormal), 5) << i;
-    // The right password now is refused as well: the controller did not check it.
+    // The right password now is refused as well: the controller did not check it, and says it
+    // locks checks out (a result of its own, not a failed command).
     const long sixth = CCommunicater::CheckPassword(emCmdCheckClockPsw, QStringLiteral("right"), emExecuteBlock,
                                                     emCommandLevelNormal);
-    EXPECT_NE(sixth, 1);
-    EXPECT_NE(sixth, 5);
+    EXPECT_EQ(sixth, tavrin::kResBusy);
     // Also from a new connection.
     CCommunicater::Destroy();
     sim.Use();

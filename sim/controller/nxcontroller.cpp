@@ -55,6 +55,7 @@ void NxFaults::Release()
 void NxFaults::Clear()
 {
     dropNext = silenceNext = corruptNext = truncateNext = garbageNext = oversizeNext = delayMs = 0;
+    corruptCmd = -1;
     linkDown = false;
     Release();
 }

@@ -44,6 +44,7 @@ struct NxFaults {
     std::atomic<int> truncateNext{0};   // send only the first half of the answer
     std::atomic<int> garbageNext{0};    // send noise instead of the answer
     std::atomic<int> oversizeNext{0};   // header claims a payload beyond the limit
+    std::atomic<int> corruptCmd{-1};    // the next answer to this command goes out with a wrong CRC; -1: none
     std::atomic<int> delayMs{0};        // every answer waits this long
     std::atomic<bool> linkDown{false};  // every request closes its connection (a pulled cable)
     static constexpr int kMaxCount = 1000000;

@@ -65,6 +65,15 @@ void CNxController::HandleFaultCommand(const QStringList& w, const NxSay& say)
         m_check->Hold(true);  // the next file of a download waits before it is checked
         return;
     }
+    if (k == QLatin1String("corrupt-cmd")) {
+        // Aims at one command's answer (a download's apply, a RUN), whatever comes before it.
+        const std::optional<qint64> cmd = w.size() == 3 ? g_NxNumber(w[2], 0, 0xFFFE) : std::nullopt;
+        if (!cmd)
+            say(QStringLiteral("bad fault command: %1 (%2)").arg(w.join(u' '), g_NxRangeText(0, 0xFFFE, QString())));
+        else
+            f.corruptCmd = int(*cmd);
+        return;
+    }
     std::atomic<int>* counter = k == QLatin1String("drop")         ? &f.dropNext
                                 : k == QLatin1String("silence")    ? &f.silenceNext
                                 : k == QLatin1String("corrupt")    ? &f.corruptNext

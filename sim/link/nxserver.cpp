@@ -464,7 +464,8 @@ void CNxConn::Answer(const Frame& resp, std::size_t requestBytes, int block)
         return;
     Bytes b = EncodeFrame(resp);
     QByteArray out = ToQByteArray(b);
-    if (take(fl.corruptNext)) {
+    int aimed = resp.cmd;
+    if (take(fl.corruptNext) || fl.corruptCmd.compare_exchange_strong(aimed, -1)) {
         out[out.size() - 1] = static_cast<char>(out[out.size() - 1] ^ 0x5A);  // the CRC no longer fits
     } else if (take(fl.truncateNext)) {
         out.truncate(out.size() / 2);

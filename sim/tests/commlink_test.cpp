@@ -15,7 +15,8 @@ using namespace tavrin;
 
 // ---- damaged frames -----------------------------------------------------------------------
 
-TEST_F(SimTcpTest, DamagedAnswersGiveErrorResultsAndTheLinkRecovers)
+// A damaged answer is the link's fault, not a refusal: its own result, and the next request is answered.
+TEST_F(SimTcpTest, DamagedAnswersGiveTheirOwnResultAndTheLinkRecovers)
 {
     EnumGCMState st;
     ASSERT_EQ(CCommunicater::GetGCMState(&st, 0, emExecuteBlock, emCommandLevelNormal), 1);
@@ -26,10 +27,10 @@ TEST_F(SimTcpTest, DamagedAnswersGiveErrorResultsAndTheLinkRecovers)
         bool completes;  // the damaged answer arrives whole; else it is waited for a short time only
     };
     const Case cases[] = {
-        {"wrong crc", &NxFaults::corruptNext, {2}, true},
-        {"garbage", &NxFaults::garbageNext, {2}, true},
-        {"oversized", &NxFaults::oversizeNext, {2}, true},
-        {"truncated", &NxFaults::truncateNext, {2, 3}, false},
+        {"wrong crc", &NxFaults::corruptNext, {kResDamaged}, true},
+        {"garbage", &NxFaults::garbageNext, {kResDamaged}, true},
+        {"oversized", &NxFaults::oversizeNext, {kResDamaged}, true},
+        {"truncated", &NxFaults::truncateNext, {kResDamaged, 3}, false},
         {"no answer", &NxFaults::silenceNext, {3}, false},
         {"dropped link", &NxFaults::dropNext, {4}, true},
     };
