@@ -50,7 +50,9 @@ bool WaitFor(const std::function<bool()>& pred, int timeoutMs)
         if (deadline.hasExpired())
             return pred();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
+        // Hundreds of tests wait at once on a busy machine: a looser poll costs them far less
+        // processor time and a wait at most a few milliseconds more.
+        QThread::msleep(4);
     }
     return true;
 }

@@ -116,6 +116,7 @@ struct DiskChanges : WindowFixture {
                 QTest::mouseClick(dlg.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel), Qt::LeftButton);
             return accepted;
         };
+    }
     // MAIN's file written with these lines and shown in its window; typed: a line typed at its
     // top and not saved.
     CILView* ShowMain(const QStringList& lines, const QString& typed = {})
@@ -373,6 +374,8 @@ TEST_F(DiskChanges, F7OnAnUnchangedLadderWritesNoFileAndLeavesItUnmodified)
     EXPECT_TRUE(Files(Folder() + QStringLiteral("/POUS")) == pous) << "a program was rewritten";
     EXPECT_TRUE(Files(Folder() + QStringLiteral("/DATA")) == data) << "a table or the cross reference was rewritten";
     EXPECT_EQ(Bytes(app->GetProjectPath()), project);
+}
+
 // MAIN open and saved; its file deleted outside the program. Ctrl+S writes it anew; its tab's
 // close box, File → 关闭工程 and File → 退出 each ask to save it (the window holds the only copy),
 // and Yes writes it anew from the window; Cancel at the close box keeps the window.
