@@ -227,9 +227,15 @@ void CMainFrame::OnCompileAll()
     // them: a ladder behind another tab has no width of its own and keeps its layout, and one
     // not edited keeps the layout its file holds (nothing the user did not change is rewritten).
     // The layout is a step the user can take back: a save that fails leaves every edit undoable.
+    // A step's ladder is edited when the chart that holds it is.
+    const auto edited = [](CDocument* doc) {
+        auto* part = qobject_cast<CMDIDocBase*>(doc);
+        CMDIDocBase* owner = part ? part->GetPartOwner() : nullptr;
+        return doc && (doc->IsModified() || (owner && owner->IsModified()));
+    };
     for (CChildFrame* c : GetShownChildFrames())
         if (CView* v = c->GetActiveView(); v && CChildFrame::ViewClassName(v) == QLatin1String("CLDView"))
-            if (auto* ladder = dynamic_cast<CMsgWnd*>(v); ladder && v->GetDocument() && v->GetDocument()->IsModified())
+            if (auto* ladder = dynamic_cast<CMsgWnd*>(v); ladder && edited(v->GetDocument()))
                 SendMessage(ladder->GetSafeHwnd(), WM_LD_LAYOUT_AS_STEP);
     CStrovikApp* app = AfxGetApp();
     if (!app)

@@ -70,9 +70,10 @@ TEST_F(PlcCommands, EachCommandAsksItsQuestionsAndLeavesTheControllerInItsState)
         // Stopped for clearing the elements, which leaves the program: said when done, and RUN offered.
         {"clear elements, running", ID_PLC_CLEAR_ELEMENTS, true, false, {IDOK, IDOK, IDYES}, true, {62590, 62613, 65464},
          {g_FormatString(64970, {g_LoadString(63042)}), "W2001", g_FormatString(65463, {g_LoadString(63042)}), "W2001"}, true},
-        // Stopped for the command, which then was not confirmed: said, and offered to run again.
-        {"clear program, running, not confirmed", ID_PLC_CLEAR_PROGRAM, true, false, {IDOK, IDCANCEL, IDYES}, true,
-         {62590, 62613, 64972}, {g_FormatString(64970, {g_LoadString(63043)}), g_FormatString(64971, {g_LoadString(63043)}), "W2001"}, true},
+        // Every question is asked before the controller stops: not confirmed, it never stopped and
+        // nothing is said about a stop.
+        {"clear program, running, not confirmed", ID_PLC_CLEAR_PROGRAM, true, false, {IDOK, IDCANCEL}, true,
+         {62590, 62613}, {}, true},
         {"clear program, stop declined", ID_PLC_CLEAR_PROGRAM, true, false, {IDCANCEL}, true, {62590}, {}, true},
         {"clear elements, stopped", ID_PLC_CLEAR_ELEMENTS, false, false, {IDOK}, true, {62613}, {"W2001"}, false},
         {"clear data block, not confirmed", ID_PLC_CLEAR_DATA_BLOCK, false, false, {IDCANCEL}, true, {62613}, {}, false},

@@ -208,7 +208,7 @@ TEST_F(AxisDocument, EditsMarkTheTabUndoAndRedoAndADeviceChangeAsksFirst)
     EXPECT_EQ(Master().m_arrAxis[0], mapped);
     EXPECT_EQ(static_cast<CEtherCATDoc*>(doc)->CanUndo(), couldUndo);
     // A numerator typed after the refusal is stored as typed and is one step; a denominator of 0
-    // is kept as 1, and the edit says so at once.
+    // is refused naming its field, the value before the typing shown again.
     QTest::mouseClick(numerator, Qt::LeftButton);
     numerator->selectAll();
     QTest::keyClicks(numerator, QStringLiteral("6500"));
@@ -216,11 +216,15 @@ TEST_F(AxisDocument, EditsMarkTheTabUndoAndRedoAndADeviceChangeAsksFirst)
     QLineEdit* denominator = unit->Edit(3);
     QTest::mouseClick(denominator, Qt::LeftButton);
     denominator->selectAll();
+    (*prompt)->Clear();
     QTest::keyClicks(denominator, QStringLiteral("0"));
-    EXPECT_EQ(denominator->text(), QStringLiteral("1"));
-    EXPECT_EQ(Master().m_arrAxis[0].m_wGearDen, 1);
+    ASSERT_EQ((*prompt)->Records().size(), 1u);
+    EXPECT_EQ((*prompt)->Records()[0].text, QStringLiteral("齿轮比分母：请输入一个在1和65535之间的整数"));
+    EXPECT_EQ(denominator->text(), QString::number(mapped.m_wGearDen));
+    EXPECT_EQ(Master().m_arrAxis[0].m_wGearDen, mapped.m_wGearDen);
+    denominator->selectAll();
     QTest::keyClicks(denominator, QStringLiteral("4"));
-    EXPECT_EQ(denominator->text(), QStringLiteral("4")) << "the next key replaces the 1 shown";
+    EXPECT_EQ(denominator->text(), QStringLiteral("4"));
     EXPECT_EQ(Master().m_arrAxis[0].m_wGearDen, 4);
     QTest::mouseClick(numerator, Qt::LeftButton);
     Press(Qt::Key_Z, Qt::ControlModifier);

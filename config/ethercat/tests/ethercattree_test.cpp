@@ -242,7 +242,9 @@ TEST_F(EtherCATTree, AxesAndGroups)
     Select(axes + "/Axis3");
     prompt->Answer(IDOK);
     tree.OnCmdMsg(33179);
-    EXPECT_EQ(prompt->Records().back().text, QStringLiteral("确认删除轴“Axis3”？")) << "the question names the axis";
+    EXPECT_EQ(prompt->Records().back().text,
+              QStringLiteral("确认删除轴“Axis3”？\n\n轴组 Group0 使用这个轴：其Y轴将被清空，变为未分配。"))
+        << "the question names the axis and the group that loses it";
     EXPECT_EQ(EtherCAT().m_arrGroup[0].m_arrMember[1], 0);
     EXPECT_EQ(EtherCAT().m_arrGroup[0].m_arrMember[0], 65537);
     EXPECT_TRUE(host.log.contains("refresh 20500 20999 20503"));

@@ -16,9 +16,10 @@ TEST(MsgCatalogue, BuiltInHoldsEveryVariant)
     // refuses, a name the global table gives twice, program files that do not fit the controller,
     // the controller's refusals of an upload the last download forbade and of a file of another
     // model, a call's operands that no longer fit its subroutine's parameters (three), two motion
-    // axes bound to one drive, a step ladder of a conversion to SFC without its RET.
-    EXPECT_EQ(c.VariantCount(), 210 + 14 + 5 + 1 + 1 + 1 + 1 + 1 + 1 + 1 + 3 + 2 + 3 + 1 + 1);
-    EXPECT_EQ(c.CodeCount(), 206 + 14 + 5 + 1 + 1 + 1 + 1 + 1 + 1 + 1 + 3 + 2 + 3 + 1 + 1);
+    // axes bound to one drive, a step ladder of a conversion to SFC without its RET, an answer damaged
+    // on the link and the controller locking password checks out (two).
+    EXPECT_EQ(c.VariantCount(), 210 + 14 + 5 + 1 + 1 + 1 + 1 + 1 + 1 + 1 + 3 + 2 + 3 + 1 + 1 + 2);
+    EXPECT_EQ(c.CodeCount(), 206 + 14 + 5 + 1 + 1 + 1 + 1 + 1 + 1 + 1 + 3 + 2 + 3 + 1 + 1 + 2);
 }
 
 TEST(MsgCatalogue, QuotedEntriesKindsAndPages)
