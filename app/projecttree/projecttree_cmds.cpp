@@ -189,7 +189,8 @@ void CWorkSpaceTreeCtrl::OnProperties()
 }
 
 // A rename whose project file could not be written is taken back whole: the file its old name,
-// the cross reference and the record as they were.
+// the cross reference and the record (with its path) as they were, the project not marked
+// modified by it.
 void CWorkSpaceTreeCtrl::UndoFileChange(const tagFileProp& before, const QString& movedTo)
 {
     if (!movedTo.isEmpty()) {
@@ -198,7 +199,6 @@ void CWorkSpaceTreeCtrl::UndoFileChange(const tagFileProp& before, const QString
             m_pHost->CrossRefRename(FileNameOf(movedTo), FileNameOf(before.strPath));
     }
     m_pHost->UpdateFile(before, false);
-    m_pHost->RefreshFilePath(before.nID);
     m_pHost->ResetProjectPane();
 }
 
