@@ -158,6 +158,15 @@ struct DiskChanges : WindowFixture {
             }));
         };
     }
+    // A new ladder project whose MAIN, written with a rung, is shown unchanged; its view.
+    CView* NewProjectWithLadderShown()
+    {
+        if (!NewProjectIn(0))
+            return nullptr;
+        const tagFileProp main = Record(emFileLD, emPOUMain);
+        Write(main, {"LD X0", "OUT Y0", "END"});
+        return Open(main.nID);
+    }
     // The close button of the tab of the window whose title starts with name, clicked.
     void ClickTabClose(const QString& name)
     {
@@ -393,10 +402,7 @@ TEST_F(DiskChanges, ImportOfAFileThatIsNoEarlierProjectSaysWhy)
 // laid out anew nor marked modified, and no file of the project is written.
 TEST_F(DiskChanges, F7OnAnUnchangedLadderWritesNoFileAndLeavesItUnmodified)
 {
-    ASSERT_TRUE(NewProjectIn(0));
-    const tagFileProp main = Record(emFileLD, emPOUMain);
-    Write(main, {"LD X0", "OUT Y0", "END"});
-    CView* view = Open(main.nID);
+    CView* view = NewProjectWithLadderShown();
     ASSERT_TRUE(view);
     ASSERT_FALSE(view->GetDocument()->IsModified());
     const auto pous = Files(Folder() + QStringLiteral("/POUS")), data = Files(Folder() + QStringLiteral("/DATA"));
@@ -444,10 +450,7 @@ struct ReadOnlyMount {
 // touched.
 TEST_F(DiskChanges, F7OnAReadOnlyMediumSaysSoBeforeAnythingElse)
 {
-    ASSERT_TRUE(NewProjectIn(0));
-    const tagFileProp main = Record(emFileLD, emPOUMain);
-    Write(main, {"LD X0", "OUT Y0", "END"});
-    CView* view = Open(main.nID);
+    CView* view = NewProjectWithLadderShown();
     ASSERT_TRUE(view);
     const QString folder = Folder();
     const auto files = Files(folder);
