@@ -362,7 +362,8 @@ TEST_F(LinkFaults, ADamagedAnswerToTheStopSaysTheCommandWasNotDoneAndOffersRun)
         EXPECT_TRUE(frametest::CommPageTexts().contains(notDone)) << frametest::CommPageTexts().join(u'\n').toStdString();
         EXPECT_EQ(PlcState(), c.run ? emGCMStateRun : emGCMStateStop);
         EXPECT_EQ(RunStatePane(), g_RunStateText(c.run ? 1 : 0));
-        if (!c.run)
+        if (!c.run) {
             ASSERT_EQ(CCommunicater::SingleCommand(emCmdRun, 0, emExecuteBlock, emCommandLevelNormal), 1);
+        }
     }
 }
