@@ -486,7 +486,7 @@ void CCamElectronicDlg::OnSwitches()
 
 void CCamElectronicDlg::accept()
 {
-    // A length or slave limit typed but not yet taken (OK by its key, with the keys still in the
+    // A length or slave limit still in the middle of its typing (OK pressed with the keys in the
     // field) is taken or refused first.
     const std::pair<QLineEdit*, QString> fields[] = {
         {m_length, m_model->MasterLengthText()}, {m_min, m_model->SlaveMinText()}, {m_max, m_model->SlaveMaxText()}};
