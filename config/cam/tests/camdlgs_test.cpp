@@ -63,6 +63,20 @@ QPushButton* OkButton(QDialog& dlg)
     return nullptr;
 }
 
+// The general editor of TenPointCam shown and made active, as the user meets it; `stored` is the
+// record as it was.
+struct CShownCamEditor {
+    CCamSetting record = TenPointCam();
+    const CCamSetting stored = record;
+    CCamElectronicDlg dlg{&record, false, true};
+    bool Active()
+    {
+        dlg.show();
+        dlg.activateWindow();
+        return QTest::qWaitForWindowActive(&dlg);
+    }
+};
+
 class CamDialogs : public ::testing::Test {
 protected:
     void SetUp() override
@@ -343,12 +357,10 @@ TEST_F(CamDialogs, TheMasterLabelsStandWholeAtTheOpeningSize)
 // nothing is written.
 TEST_F(CamDialogs, ARefusedMasterLengthNamesTheFieldAndItsCauseAndStaysAsTyped)
 {
-    CCamSetting record = TenPointCam();
-    const CCamSetting stored = record;
-    CCamElectronicDlg dlg(&record, false, true);
-    dlg.show();
-    dlg.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    CShownCamEditor shown;
+    ASSERT_TRUE(shown.Active());
+    CCamElectronicDlg& dlg = shown.dlg;
+    const CCamSetting &record = shown.record, &stored = shown.stored;
     auto* length = dlg.findChild<QLineEdit*>(QStringLiteral("masterLength"));
     QPushButton* ok = OkButton(dlg);
     ASSERT_TRUE(length && ok);
@@ -384,12 +396,10 @@ TEST_F(CamDialogs, ARefusedMasterLengthNamesTheFieldAndItsCauseAndStaysAsTyped)
 // and the true cause, the field or the cell's editor keeps what was typed, and nothing is written.
 TEST_F(CamDialogs, ARefusedSlaveLimitOrPointPositionNamesTheFieldAndStaysAsTyped)
 {
-    CCamSetting record = TenPointCam();
-    const CCamSetting stored = record;
-    CCamElectronicDlg dlg(&record, false, true);
-    dlg.show();
-    dlg.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    CShownCamEditor shown;
+    ASSERT_TRUE(shown.Active());
+    CCamElectronicDlg& dlg = shown.dlg;
+    const CCamSetting &record = shown.record, &stored = shown.stored;
     QPushButton* ok = OkButton(dlg);
     ASSERT_TRUE(ok);
     const QString slaveRange = dlgtext::T("从轴范围：");

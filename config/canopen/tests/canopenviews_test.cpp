@@ -535,15 +535,10 @@ TEST_F(CanopenUserServoFile, AFileThatNamesTwoDevicesIsSaidSoAndNeverGivesASlave
 // servo.eds) is the file's slave throughout: bound to it, its sheet keeps that file's maker and
 // order code; "Remove EDS" names it and the installed file it goes to, and afterwards it is that
 // file's slave, named and described by it. The slave made from the installed file keeps it.
-TEST_F(CanopenViews, ASlaveAddedFromAFileThatNamesTwoDevicesIsThatFilesSlaveUntilTheFileGoes)
+TEST_F(CanopenUserServoFile, ASlaveAddedFromAFileThatNamesTwoDevicesIsThatFilesSlaveUntilTheFileGoes)
 {
-    quillet_InitStringResources();
-    g_SetStringLanguage(QStringLiteral("quillet"), 2052);
-    QTemporaryDir user, outside;
-    Window w(1, {user.path(), Folder()});
-    w.splitter.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.splitter));
-    const tagCanSlave first = w.doc.Model().Data().m_slaves.at(0);
+    Window& w = *window;
+    const tagCanSlave& first = before;
     const QString path = outside.filePath(QStringLiteral("servo.eds"));
     const QStringList said =
         ImportEds(w, path,
