@@ -182,6 +182,7 @@ TEST_F(InPlaceEdits, ATreeRenameIsRefusedBeforeACommandMovesOrClosesTheDocuments
     ASSERT_TRUE(NewProjectIn(0));
     const tagFileProp first = Record(emFileElemMon, emPOUNone);
     const int secondId = app->AddProjectFile(emPOUNone, emFileElemMon, TRUE);
+    Tree()->Refresh();
     tagFileProp second;
     ASSERT_TRUE(app->GetProjectFile(secondId, second));
     const QString tables = g_LoadString(IDS_TREE_MONITOR_TABLES);
