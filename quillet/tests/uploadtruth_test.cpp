@@ -234,9 +234,10 @@ TEST_F(UploadTruth, AFullDiskDuringAnUploadNamesTheDiskAndTheFile)
     ASSERT_EQ(boxes.size(), 1) << Said(seen);
     const QString where = QDir::toNativeSeparators(QStorageInfo(disk.Path()).rootPath());
     EXPECT_TRUE(boxes[0].contains(where)) << where.toStdString() << " in " << boxes[0].toStdString();
-    // Which of the controller's files meets the full disk first depends on the order they come
-    // in and on how the disk is made full; the box names the one that did.
-    const QRegularExpression file(QStringLiteral("UpLoad[/\\\\]PLCAPP\\.(UCD|POU)"));
+    // Which of the controller's files (code, program information, data block, ...) meets the full
+    // disk first depends on the order they come in and on how the disk is made full; the box names
+    // the one that did.
+    const QRegularExpression file(QStringLiteral("UpLoad[/\\\\]PLCAPP\\.[A-Z]+\\b"));
     EXPECT_TRUE(boxes[0].contains(file)) << boxes[0].toStdString();
     EXPECT_FALSE(boxes[0].contains(refused)) << boxes[0].toStdString();
     // The failure's line stays on the communication page after its box.
