@@ -779,7 +779,7 @@ void CMainFrame::ChangePlcType()
 {
     CStrovikApp* app = AfxGetApp();
     CProjCenter* proj = app ? app->GetProjCenter() : nullptr;
-    if (!proj)
+    if (!proj || !CommitActiveEdit())
         return;
     // The change of model runs the project property dialog in its properties mode.
     if (!app->Services().Get<IProjectPrompts>()) {

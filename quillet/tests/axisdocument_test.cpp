@@ -471,6 +471,44 @@ TEST_F(AxisDocument, UndoAfterTheTreeMovedOrDeletedTheDriveKeepsTheAxisOffOtherD
     EXPECT_EQ(base->DeviceBox()->currentText(), g_LoadString(64290));
 }
 
+// Axis0 bound to the third of three like drives and saved, its window open: the tree moves that
+// drive up, then deletes it. Each time the window shows the axis's new device (or none) and its
+// tab says with "*" that the axis differs from what was saved; Ctrl+S in it saves that.
+TEST_F(AxisDocument, ATreeMoveOrDeleteOfItsDriveMarksTheAxisChanged)
+{
+    ASSERT_NO_FATAL_FAILURE(SetUpDriveAndAxis({}, 3));
+    Master().m_arrAxis[0].m_wDevice = 2;
+    frame->Router().Route(ID_PROJECT_SAVE);
+    CEtherCATView* view = OpenAxis();
+    ASSERT_TRUE(view);
+    CDocument* axisDoc = frame->GetActiveDocument();
+    auto* base = ShowPage<CAxisBaseDlg>(view, ecatdoc::pgAxisBase);
+    ASSERT_TRUE(base);
+    ASSERT_EQ(base->DeviceBox()->currentText(), QStringLiteral("2-TS402E"));
+    ASSERT_FALSE(TabTitle().contains(u'*')) << TabTitle().toStdString();
+
+    struct Step {
+        const char* node;
+        UINT command;
+        QString shown;
+    } steps[] = {{"2 - ", ID_ITEM_MOVE_UP, QStringLiteral("1-TS402E")}, {"1 - ", ID_ITEM_DELETE, g_LoadString(64290)}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.node);
+        (*prompt)->Clear();
+        (*prompt)->Answer(IDOK);
+        ASSERT_NO_FATAL_FAILURE(TreeCommand(QString::fromLatin1(step.node), step.command));
+        frame->ActivateDocumentWindow(axisDoc);
+        Settle();
+        EXPECT_EQ(base->DeviceBox()->currentText(), step.shown);
+        EXPECT_TRUE(axisDoc->IsModified());
+        EXPECT_TRUE(TabTitle().contains(u'*')) << TabTitle().toStdString();
+        base->DeviceBox()->setFocus();
+        Press(Qt::Key_S, Qt::ControlModifier);
+        EXPECT_FALSE(axisDoc->IsModified());
+        EXPECT_FALSE(TabTitle().contains(u'*')) << TabTitle().toStdString();
+    }
+}
+
 // A drive of a second revision imported as TS402E_R2.xml and added with Axis0 bound to it; the
 // file deleted in the device library: the question names the slave made from it; afterwards the
 // slave keeps its revision and PDOs (the installed TS402E.xml describes the first revision only),
