@@ -21,10 +21,12 @@
 #include "platform/core/fileio.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QTabBar>
 #include <utility>
 
@@ -298,6 +300,10 @@ LRESULT CMainFrame::OnCompileDone(WPARAM option, LPARAM failed)
     ReleaseCompileJob();
     CStrovikApp* app = AfxGetApp();
     RecordCompile(int(option), failed == 0);
+    // Where the user's keys were: the window compiled from makes its program view the active one,
+    // which takes the focus, but keys the user had in another part of that window (its local
+    // variables) stay there, also through the boxes a download asks next.
+    const QPointer<QWidget> keys = QApplication::focusWidget();
     if (CChildFrame* active = GetActiveChild()) {
         // The window the user compiled from keeps the focus: only it makes its program view the
         // active one (which takes the focus); the others are told without being brought forward.
@@ -331,6 +337,8 @@ LRESULT CMainFrame::OnCompileDone(WPARAM option, LPARAM failed)
         }
         if (active->GetDocumentType() >= emFileIL && active->GetDocumentType() <= emFileSFC)
             active->OnActivated();  // its local variables are the current ones again
+        if (keys && active->isAncestorOf(keys) && QApplication::focusWidget() != keys)
+            keys->setFocus(Qt::OtherFocusReason);
     }
     if (CDataManageCenter* dc = app ? app->GetDataManageCenter() : nullptr) {
         const QString crossRef = app->GetFilePathByType(emFileCrossRef);

@@ -254,7 +254,7 @@ int CBuildInstruction::OnInstructionGuide()
     }
     m_bModify = 0;
     m_bConfirm = true;
-    return RunGuide(name) || m_bDeclined ? 1 : 0;
+    return (RunGuide(name) || m_bDeclined) ? 1 : 0;
 }
 
 // ---- Running a guide

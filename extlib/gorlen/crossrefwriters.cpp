@@ -100,8 +100,8 @@ void CElementWriters::AddProgram(const QString& program, const CILData& data)
 
 void CElementWriters::AddLadder(const QString& program, const CLDData& data)
 {
-    for (const auto& [key, elem] : data.m_mapElems) {
-        const CLDElement* e = elem.get();
+    for (auto it = data.m_mapElems.begin(); it != data.m_mapElems.end(); ++it) {
+        const CLDElement* e = it->second.get();
         QString text;
         bool hit = false;
         if (e->m_nType == CLDElement::emCoil) {
