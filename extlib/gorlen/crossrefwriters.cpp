@@ -3,6 +3,7 @@
 #include "extlib/gorlen/crossrefdata.h"
 #include "extlib/gorlen/ildata.h"
 #include "extlib/gorlen/lddata.h"
+#include "extlib/gorlen/ldelement.h"
 #include "extlib/gorlen/sfcdata.h"
 #include "extlib/queryer/queryer.h"
 #include <QRegularExpression>
@@ -106,8 +107,8 @@ void CElementWriters::AddLadder(const QString& program, const CLDData& data)
         bool hit = false;
         if (e->m_nType == CLDElement::emCoil) {
             // A coil writes its first operand; a timer's or counter's preset is read.
-            text = e->m_strText.trimmed();
-            hit = Hits(text.section(u' ', 0, 0, QString::SectionSkipEmpty));
+            text = e->GetWholeInstruction();
+            hit = Hits(e->m_strText.section(u' ', 0, 0, QString::SectionSkipEmpty));
         } else if (e->m_nType == CLDElement::emAppInstruction) {
             text = e->GetWholeInstruction();
             hit = Hits(g_WrittenElements(m_env, text));
