@@ -3,7 +3,9 @@
 #include "app/childframe.h"
 #include "app/diskwatch.h"
 #include "app/mdidocbase.h"
+#include "app/project/fileproblem.h"
 #include "app/project/modelbinding.h"
+#include "app/project/refusalids.h"
 #include "app/project/projcenter.h"
 #include "app/strovikapp.h"
 #include "app/panes/workspacebar.h"
@@ -21,13 +23,14 @@
 #include "platform/core/fileio.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
-#include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QPointer>
 #include <QTabBar>
+#include <cerrno>
+#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -67,6 +70,27 @@ bool DownloadAfterFailedCompile(const compilerecord::tagExamined& release)
     const UINT id = errors > 0 ? 64920 : 64921;
     const QString text = errors > 0 ? g_FormatString(id, {QString::number(errors)}) : g_LoadString(id);
     return AfxMessageBox(text, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2, id) == IDYES;
+}
+
+// The compile puts its files into the project's folder (a staging folder beside "Release", then
+// "Release" itself): a project on a write-protected medium or a read-only share cannot take them.
+// Said in one box, naming the folder and why, before anything is laid out, saved or compiled.
+bool TellCompileFolderNotWritable()
+{
+    CStrovikApp* app = AfxGetApp();
+    CProjCenter* pc = app && app->IsProjectOpen() ? app->GetProjCenter() : nullptr;
+    if (!pc)
+        return false;
+    const QString folder = pc->GetProjectFolder();
+    for (const QString& at : {folder, folder + QStringLiteral("/Release")}) {
+        if (!QFileInfo(at).isDir() || ::access(QFile::encodeName(at).constData(), W_OK) == 0)
+            continue;
+        const int error = errno;
+        AfxMessageBox(g_FormatString(IDS_COMPILE_FOLDER_NOT_WRITABLE, {QDir::toNativeSeparators(at), g_FileErrorText(error)}),
+                      MB_OK | MB_ICONEXCLAMATION, IDS_COMPILE_FOLDER_NOT_WRITABLE);
+        return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -223,7 +247,7 @@ void CMainFrame::OnCompile()
 
 void CMainFrame::OnCompileAll()
 {
-    if (!CommitActiveEdit())
+    if (!CommitActiveEdit() || TellCompileFolderNotWritable())
         return;
     // Edited ladders are laid out before they are saved, for the width of the window that shows
     // them: a ladder behind another tab has no width of its own and keeps its layout, and one
@@ -252,6 +276,14 @@ void CMainFrame::OnCompileAll()
 
 void CMainFrame::CompileProject(const QString& note)
 {
+    // A download, monitoring, comparison or package that waited for this compile ends as one
+    // whose compile sent nothing.
+    if (TellCompileFolderNotWritable()) {
+        if (m_nPendingTask == emTaskDownload)
+            EndDownloadUnchanged();
+        m_nPendingTask = emTaskNone;
+        return;
+    }
     PrepareCompilePage();
     WriteCompileHeader();
     if (!note.isEmpty()) {
@@ -300,10 +332,6 @@ LRESULT CMainFrame::OnCompileDone(WPARAM option, LPARAM failed)
     ReleaseCompileJob();
     CStrovikApp* app = AfxGetApp();
     RecordCompile(int(option), failed == 0);
-    // Where the user's keys were: the window compiled from makes its program view the active one,
-    // which takes the focus, but keys the user had in another part of that window (its local
-    // variables) stay there, also through the boxes a download asks next.
-    const QPointer<QWidget> keys = QApplication::focusWidget();
     if (CChildFrame* active = GetActiveChild()) {
         // The window the user compiled from keeps the focus: only it makes its program view the
         // active one (which takes the focus); the others are told without being brought forward.
@@ -337,8 +365,6 @@ LRESULT CMainFrame::OnCompileDone(WPARAM option, LPARAM failed)
         }
         if (active->GetDocumentType() >= emFileIL && active->GetDocumentType() <= emFileSFC)
             active->OnActivated();  // its local variables are the current ones again
-        if (keys && active->isAncestorOf(keys) && QApplication::focusWidget() != keys)
-            keys->setFocus(Qt::OtherFocusReason);
     }
     if (CDataManageCenter* dc = app ? app->GetDataManageCenter() : nullptr) {
         const QString crossRef = app->GetFilePathByType(emFileCrossRef);

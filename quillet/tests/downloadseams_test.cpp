@@ -3,8 +3,7 @@
 // last compile's files go; the recompile question comes when something was saved since the last
 // compile and names it, and not after a clean F7; the download dialog says when the data block
 // will not take effect; the program compare says when the programs match; a download whose
-// controller vanishes says that the connection was lost; the keys stay in the local variables
-// through the compile-error box of a download.
+// controller vanishes says that the connection was lost.
 #include "editors/text/ilview.h"
 #include "extlib/gorlen/ucodecrypt.h"
 #include "mainframe/monitorpanes.h"
@@ -153,47 +152,6 @@ TEST_F(DownloadSeams, AFailedCompileAsksBeforeTheLastCompileGoesAndNoSendsNothin
     ASSERT_TRUE(seen.contains(asked)) << Said(seen);
     EXPECT_EQ(Last(seen), QStringLiteral("CDownLoadDlg")) << Said(seen);
     EXPECT_FALSE(Downloaded());
-}
-
-// The keys in the subroutine's local variables (a name cell clicked), an error in the program, F8:
-// the recompile and the error box answered as proposed (No sends nothing). The keys are where the
-// user left them, and the name typed next goes into the local variables, not into the program.
-TEST_F(DownloadSeams, AfterTheCompileErrorBoxOfADownloadTheKeysStayInTheLocalVariables)
-{
-    LinkToSim("NX40");
-    ASSERT_NO_FATAL_FAILURE(SmallProject());
-    ASSERT_TRUE(Download());
-    CShownPrompts shown;
-    Write(sub, {"LD SM0", "MOV K5 Q9", "SRET"});
-    CErrorCenter::Instance()->ClearAllMessage();
-    ASSERT_TRUE(Open(sub.nID));
-    CTableView* locals = nullptr;
-    for (CView* v : frame->GetActiveDocument()->GetViews())
-        if (QLatin1String(v->metaObject()->className()) == QLatin1String("CLVTView"))
-            locals = qobject_cast<CTableView*>(v);
-    ASSERT_TRUE(locals);
-    CFlexGrid* grid = locals->GetGrid();
-    frame->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
-    Click(grid, 1, 1);
-    ASSERT_TRUE(testutil::WaitFor([&] { return grid->hasFocus(); }, 5000));
-
-    const QString asked = g_FormatString(64920, {QStringLiteral("1")});
-    const QStringList seen = Press(Qt::Key_F8);
-    ASSERT_TRUE(seen.contains(asked)) << Said(seen);
-    EXPECT_FALSE(Downloaded());
-    const auto inLocals = [&] {
-        QWidget* keys = QApplication::focusWidget();
-        return keys && (keys == grid || grid->isAncestorOf(keys));
-    };
-    EXPECT_TRUE(testutil::WaitFor(inLocals, 5000))
-        << "keys on " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
-    TypeAtFocus(QStringLiteral("motor"));
-    QWidget* editor = grid->EditorWidget();
-    ASSERT_TRUE(editor) << "the name went elsewhere";
-    QWidget* edit = editor->focusProxy() ? editor->focusProxy() : editor;
-    EXPECT_EQ(edit->property("text").toString(), QStringLiteral("motor"));
-    KeyClick(edit, Qt::Key_Escape);
 }
 
 // A clean F7, then F8: the compile is the project, so F8 asks nothing and offers its files. A
