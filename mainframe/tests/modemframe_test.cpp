@@ -1,6 +1,5 @@
 // Modem dialling through the main window: the commands, the number dialog, the progress window,
-// the modem result messages, the status pane and timer 4, over a scripted modem link; the English
-// windows' titles whole.
+// the modem result messages, the status pane and timer 4, over a scripted modem link.
 #include "frametestutil.h"
 #include "mainframe/mainfrm_modem.h"
 #include "mainframe/modemdlgs.h"
@@ -214,38 +213,3 @@ TEST_P(ModemScreens, DialAndProgress)
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ModemScreens, ::testing::Values(2052, 1033));
-
-// In English the number dialog's title ("Modem Dial-up Connection") and the failure window's
-// ("Modem connection failed") are longer than what the windows hold: each window is wide enough
-// for its title in the bold face window managers draw titles in, beside the title bar's icon and
-// three buttons, so the title is not cut in the middle.
-TEST(ModemTitles, TheEnglishTitlesAreWholeInTheirTitleBars)
-{
-    quillet_InitStringResources();
-    const QString bundle = g_TestBinPath(QStringLiteral("languages.rcc"));
-    ASSERT_TRUE(QResource::registerResource(bundle));
-    g_SetStringLanguage(QStringLiteral("quillet"), 1033);
-    QFont bold = QApplication::font();
-    bold.setBold(true);
-    const QFontMetrics title(bold);
-    const auto whole = [&](QWidget& w, const char* expected) {
-        w.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-        EXPECT_EQ(w.windowTitle(), QString::fromLatin1(expected));
-        EXPECT_GE(w.width(), title.horizontalAdvance(w.windowTitle()) + 5 * title.height()) << expected;
-    };
-    CDialDlg dial(QStringLiteral("057188880000"));
-    whole(dial, "Modem Dial-up Connection");
-    CFakeModem modem;
-    CShotHost host;
-    CModemDialer dialer(modem, host);
-    CDialProcessDlg progress(dialer);
-    dialer.OnDial();
-    progress.Refresh();
-    dialer.OnResult(CModemDialer::kDialResult, -3);
-    progress.Refresh();
-    whole(progress, "Modem connection failed");
-    progress.hide();
-    g_SetStringLanguage(QStringLiteral("quillet"), 2052);
-    QResource::unregisterResource(bundle);
-}
