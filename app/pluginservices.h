@@ -1,6 +1,7 @@
 #pragma once
 // What the environment hands a plug-in at load (plugins/api/quilletplugin.h): the running
-// application's language, project model, prompt service, main window and link state.
+// application's language, project model, prompt service, main window and link state, and
+// where the project writes a block of elements.
 #include "plugins/api/quilletplugin.h"
 
 class CStrovikApp;
@@ -15,6 +16,7 @@ public:
     IPromptService& Prompts() override;
     QWidget* MainWindow() override;
     bool IsLinkBusy() const override;
+    QStringList ElementWriters(const QString& letters, int first, int last) const override;
 
 private:
     CStrovikApp& m_app;

@@ -393,10 +393,12 @@ void CMainFrame::SyncInstructionBar(bool force)
     if (QDockWidget* pane = GetPane(ID_VIEW_WORKSPACEBAR))
         pane->setWindowTitle(g_LoadString(IDS_PANE_PROJECT));
     CChildFrame* c = GetActiveChild();
-    if (!c || !c->GetActiveDocument())
+    if (c && !c->GetActiveDocument())
         return;
+    // With no window in front nothing takes an instruction: the tree is emptied rather than
+    // keeping the last window's (a chart's elements with no chart).
     int kind = 0;
-    switch (c->GetDocumentType()) {
+    switch (c ? c->GetDocumentType() : -1) {
     case 1: kind = 1; break;
     case 2: kind = 3; break;
     case 0: kind = 2; break;

@@ -279,9 +279,8 @@ void CWorkSpaceTreeCtrl::OpenFileNode(HTREEITEM item)
 
 void CWorkSpaceTreeCtrl::RunWizardEntry(HTREEITEM item)
 {
-    if (AfxMessageBox(IDS_GENERATE_WIZARD_INSTRUCTION, MB_YESNO) != IDYES)
-        return;
-    if (m_pHost->SaveCurrentProject() && m_pHost->RunGuide(GetItemText(item)))
+    // The guide asks whether to generate (and save the project) once its wizard is finished.
+    if (m_pHost->RunGuide(GetItemText(item)))
         m_pHost->SetProjectModified();
 }
 

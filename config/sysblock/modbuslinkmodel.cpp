@@ -123,8 +123,11 @@ void CModbusLinkModel::SetTitles()
     m_grid->SetColumnTitles(g_LoadString(m_addrFormat == emHex ? kTitlesHex : kTitlesDec));
     m_grid->SetCols(emColCount);
     static const int widths[emColCount] = {550, 900, -1, 1800, 1350, 1800, 1000, 1500, -1};
+    // A column the dialog already widened (for the titles of the language shown) keeps its width:
+    // an import or a restore never cuts the titles again.
     for (int c = 0; c < emColCount; ++c)
-        m_grid->SetColWidth(c, widths[c]);
+        if (widths[c] >= 0 && m_grid->ColWidth(c) < widths[c])
+            m_grid->SetColWidth(c, widths[c]);
 }
 
 void CModbusLinkModel::InitGrid()

@@ -252,12 +252,9 @@ int CBuildInstruction::OnInstructionGuide()
                       MB_OK | MB_ICONEXCLAMATION, IDS_WIZARD_NEEDS_SUBROUTINES);
         return 0;
     }
-    if (AfxMessageBox(IDS_GENERATE_WIZARD_INSTRUCTION, MB_YESNO) != IDYES)
-        return 1;
-    if (!m_app.SaveCurrentProject())
-        return 0;
     m_bModify = 0;
-    return RunGuide(name) ? 1 : 0;
+    m_bConfirm = true;
+    return (RunGuide(name) || m_bDeclined) ? 1 : 0;
 }
 
 // ---- Running a guide
@@ -285,10 +282,21 @@ int CBuildInstruction::RunGuide(const QString& name)
         return 0;
     }
     m_bWexol = entry.strInternalName.compare(QLatin1String(kWexolName), Qt::CaseInsensitive) == 0;
-    const int done =
-        CallGuide(entry, [](IInstructionGuide& guide, IGuideModifier*, const tagGuideParam& param, tagGuideResult& result) {
-            return guide.Instruction(&param, 0, &result);
-        });
+    // The project is saved only once the user has finished the wizard and agreed to the
+    // generation: a wizard cancelled, or a No here, leaves every file as it was.
+    m_bDeclined = false;
+    const int done = CallGuide(entry, [this](IInstructionGuide& guide, IGuideModifier*, const tagGuideParam& param,
+                                             tagGuideResult& result) {
+        if (!guide.Instruction(&param, 0, &result))
+            return 0;
+        if (!m_bConfirm)
+            return 1;
+        if (AfxMessageBox(IDS_GENERATE_WIZARD_INSTRUCTION, MB_YESNO) != IDYES) {
+            m_bDeclined = true;
+            return 0;
+        }
+        return m_app.SaveCurrentProject() ? 1 : 0;
+    });
     // The new programs' files are in the project folder now: the project file lists them at once
     // (the user was told the project is saved), so that closing without saving leaves no program
     // file outside the project. Only when that fails is the project left modified.
@@ -562,7 +570,12 @@ public:
         Host(false).FindDllFiles(names);
         return names;
     }
-    bool RunGuide(const QString& name) override { return Host(true).RunGuide(name) != 0; }
+    bool RunGuide(const QString& name) override
+    {
+        CBuildInstruction host = Host(true);
+        host.m_bConfirm = true;
+        return host.RunGuide(name) != 0;
+    }
     bool ModifyGuide(const QString& displayName, const QString& path, int fileId) override
     {
         return Host(true).ModifyGuide(displayName, path, fileId) != 0;

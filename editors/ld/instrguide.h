@@ -68,6 +68,8 @@ public:
     int m_bModify = 0;                       // regenerating the positioning-guide program m_nFileID
     int m_bWexol = 0;                        // the positioning guide runs: new subroutines numbered from 257
     int m_nFileID = 0;
+    bool m_bConfirm = false;                 // after the wizard: ask to generate, saving the project first
+    bool m_bDeclined = false;                // the user said No to that question
 
     // Command 33019: the selection dialog, the checks and the run. 1 when the user cancelled or
     // the generation succeeded, 0 when it stopped on an error or a refusal.
@@ -78,8 +80,8 @@ public:
     // the file was examined (added or not).
     int CheckGuideDll(const QString& fileName, QStringList& names);
     QList<tagGuideEntry> FindGuides();
-    // Loads the guide of that display or internal name, runs it and writes its programs;
-    // nonzero on success.
+    // Loads the guide of that display or internal name, runs it, asks whether to generate (with
+    // m_bConfirm; the project is saved first) and writes its programs; nonzero on success.
     int RunGuide(const QString& name);
     // Regenerates the positioning-guide program of that record; nonzero on success.
     int ModifyGuide(const QString& displayName, const QString& path, int fileId);

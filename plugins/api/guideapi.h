@@ -87,7 +87,7 @@ public:
     virtual int ModifyWexol(const tagGuideParam* param, const tagWexolGuideData* data, tagGuideResult* result) = 0;
 };
 
-#define IInstructionGuide_iid "org.tessaly.quillet.InstructionGuide/1"
-#define IGuideModifier_iid "org.tessaly.quillet.GuideModifier/1"
+#define IInstructionGuide_iid "org.tessaly.quillet.InstructionGuide/2"
+#define IGuideModifier_iid "org.tessaly.quillet.GuideModifier/2"
 Q_DECLARE_INTERFACE(IInstructionGuide, IInstructionGuide_iid)
 Q_DECLARE_INTERFACE(IGuideModifier, IGuideModifier_iid)

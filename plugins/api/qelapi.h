@@ -4,7 +4,7 @@
 // functions besides its plug-in object. The host loads it, attaches it with its services, calls
 // Instruction on its user-interface thread (the call returns when the wizard window is closed),
 // detaches and unloads it.
-#define IQelWizard_iid "org.tessaly.quillet.QelWizard/1"
+#define IQelWizard_iid "org.tessaly.quillet.QelWizard/2"
 inline constexpr const char* kQelWizardComments = "Temperature Module Wizard";
 
 // The guide-kind bit of the wizard (4).

@@ -19,6 +19,7 @@
 //   "Name"         optional object of display names by language id ("2052", "1033", "1049")
 // Kinds add keys of their own (guides: "GuideID", see guideapi.h).
 #include <QString>
+#include <QStringList>
 #include <QtPlugin>
 
 class IPromptService;
@@ -26,7 +27,7 @@ class QWidget;
 
 // Raised whenever a class or record of the boundary changes; a host loads only plug-ins built
 // against the version it speaks, and the interface ids below carry it too.
-#define QUILLET_PLUGIN_API_VERSION 1
+#define QUILLET_PLUGIN_API_VERSION 2
 
 // What the environment gives a plug-in at load. The object lives until the plug-in is detached.
 class IPluginServices {
@@ -47,6 +48,11 @@ public:
     // the one the environment opened; true while the environment has a task of its own on it
     // (a transfer, a compile on the way to a download, monitoring).
     virtual bool IsLinkBusy() const = 0;
+    // The places of the open project that write an element of the letters numbered first to
+    // last, one text each as the compile page names a program line ("SBR_2(4): MOV K1 D100"),
+    // and the configuration functions tied to one ("MODBUS: ..."); the programs as last saved.
+    // Empty when none does or without a project.
+    virtual QStringList ElementWriters(const QString& letters, int first, int last) const = 0;
 
 protected:
     ~IPluginServices() = default;
@@ -61,5 +67,5 @@ public:
     virtual void Detach() = 0;
 };
 
-#define QUILLET_PLUGIN_IID "org.tessaly.quillet.Plugin/1"
+#define QUILLET_PLUGIN_IID "org.tessaly.quillet.Plugin/2"
 Q_DECLARE_INTERFACE(IQuilletPlugin, QUILLET_PLUGIN_IID)

@@ -25,6 +25,12 @@ public:
             return 0;
         ferrik::SetLanguage(m_services ? m_services->Language() : 2052);
         m_guide.m_pParent = m_services ? m_services->MainWindow() : nullptr;
+        if (m_services) {
+            IPluginServices* services = m_services;
+            m_guide.m_writers = [services](int first, int last) { return services->ElementWriters(QStringLiteral("D"), first, last); };
+        } else {
+            m_guide.m_writers = nullptr;
+        }
         return m_guide.Run(param, result);
     }
 

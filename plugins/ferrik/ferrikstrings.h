@@ -40,6 +40,8 @@ enum : unsigned {
     IDS_PTO_INT_RANGE = 30,  // the data exchange's range message
     IDS_PTO_MAX_CHARS = 31,  // the data exchange's length message
     IDS_PTO_NUMBER = 32,     // the data exchange's "not a number" message
+    IDS_PTO_RANGE_WRITTEN = 33,
+    IDS_PTO_MORE_PLACES = 34,
     IDS_PTO_STEP_CURRENT = 9016,
     IDS_PTO_STEP_NULL = 9017,
     IDS_PTO_LAST_TOO_LOW = 9018,

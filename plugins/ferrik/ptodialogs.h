@@ -9,6 +9,7 @@
 #include <QList>
 #include <QSpinBox>
 #include <QWidget>
+#include <functional>
 
 class QComboBox;
 class QLabel;
@@ -82,6 +83,8 @@ public:
     QString NeededText() const;
     QString EndText() const;
     void OnDefault();
+    // Asked once the block reads: the places of the project that already write it.
+    std::function<QStringList(int, int)> writers;
 
 private:
     void UpdateEnd();
@@ -177,4 +180,6 @@ private:
 };
 
 // Runs the wizard on the record: true when it ended with Finish.
-bool g_RunPTOWizard(tagPTOConfig& config, const tagGuideParam& param, QWidget* parent);
+// writers: the places of the project that write a block of D registers (null: not asked).
+bool g_RunPTOWizard(tagPTOConfig& config, const tagGuideParam& param, QWidget* parent,
+                    const std::function<QStringList(int, int)>& writers = {});

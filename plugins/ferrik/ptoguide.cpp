@@ -18,5 +18,5 @@ bool CPTOGuide::RunWizard(tagPTOConfig& config)
 {
     if (!m_pParam)
         return false;
-    return m_runWizard ? m_runWizard(config, *m_pParam, m_pParent) : g_RunPTOWizard(config, *m_pParam, m_pParent);
+    return m_runWizard ? m_runWizard(config, *m_pParam, m_pParent) : g_RunPTOWizard(config, *m_pParam, m_pParent, m_writers);
 }

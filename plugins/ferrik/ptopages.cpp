@@ -143,6 +143,15 @@ tagPTOCheck g_StoreNamePage(const QString& paramName, const QString& execName, c
     return {};
 }
 
+QString g_PTOPlacesText(const QStringList& places)
+{
+    constexpr int shown = 10;
+    QStringList lines = places.mid(0, shown);
+    if (places.size() > shown)
+        lines << ferrik::Format(IDS_PTO_MORE_PLACES, {QString::number(places.size() - shown)});
+    return lines.join(u'\n');
+}
+
 QStringList g_PTOSummary(const tagPTOConfig& config)
 {
     return {ferrik::Format(IDS_PTO_SUMMARY_PARAM, {config.strParamName}),

@@ -37,6 +37,9 @@ bool g_ParsePTOStart(const QString& text, int& start);
 QString g_PTONeededText(int steps);
 QString g_PTOEndText(const QString& startText, int steps);
 tagPTOCheck g_StoreElementPage(const QString& startText, const tagGuideParam& param, tagPTOConfig& config);
+// The places that already write the table's registers, one a line, the first ten and how many
+// more.
+QString g_PTOPlacesText(const QStringList& places);
 
 // Page 3: the names of both subprograms.
 constexpr int kPTOMaxNameLength = 20;

@@ -239,7 +239,20 @@ QString CAssignElemAddrPage::EndText() const
 
 bool CAssignElemAddrPage::StoreData(tagPTOConfig& config)
 {
-    return g_ShowPTOCheck(g_StoreElementPage(m_start->text(), m_param, config), nullptr);
+    if (!g_ShowPTOCheck(g_StoreElementPage(m_start->text(), m_param, config), nullptr))
+        return false;
+    const QStringList places = writers ? writers(config.nStartD, config.nLastD) : QStringList();
+    if (places.isEmpty())
+        return true;
+    // The table would overwrite what the program keeps there (or the program the table): the
+    // user decides, knowing which lines.
+    if (AfxMessageBox(ferrik::Format(IDS_PTO_RANGE_WRITTEN, {QString::number(config.nStartD), QString::number(config.nLastD),
+                                                             g_PTOPlacesText(places)}),
+                      MB_YESNO | MB_ICONWARNING, IDS_PTO_RANGE_WRITTEN) == IDYES)
+        return true;
+    m_start->setFocus();
+    m_start->selectAll();
+    return false;
 }
 
 // ---- Page 3
@@ -392,11 +405,14 @@ void CPTOWizardDlg::OnCancel()
         QDialog::reject();
 }
 
-bool g_RunPTOWizard(tagPTOConfig& config, const tagGuideParam& param, QWidget* parent)
+bool g_RunPTOWizard(tagPTOConfig& config, const tagGuideParam& param, QWidget* parent,
+                    const std::function<QStringList(int, int)>& writers)
 {
     CPTOWizardDlg wizard(config, parent);
     wizard.AddPage(new CInputSpeedTimePage(param, &wizard));
-    wizard.AddPage(new CAssignElemAddrPage(param, &wizard));
+    auto* elements = new CAssignElemAddrPage(param, &wizard);
+    elements->writers = writers;
+    wizard.AddPage(elements);
     wizard.AddPage(new CSubProgramPage(param, &wizard));
     wizard.AddPage(new CEndPage(&wizard));
     return g_RunModal(wizard) == QDialog::Accepted;

@@ -1,6 +1,6 @@
 // The environment's shell as a user takes it in the shown main window: an edit made after undoing
 // past the saved state and redoing part of it is offered for saving; the instruction pane follows
-// the window in front and is empty for a table; closing a project leaves no prompt of a button
+// the window in front and is empty for a table and with no window; closing a project leaves no prompt of a button
 // that went with it in the status bar; an end asked from outside (SIGTERM) while a dialog stands
 // in front ends the dialog and closes the window, asking for the typed work.
 #include "app/panes/instructionbar.h"
@@ -68,6 +68,28 @@ TEST_F(ShellPaths, TheInstructionPaneFollowsTheWindowInFrontAndIsEmptyForATable)
     EXPECT_EQ(Instructions()->GetView()->topLevelItemCount(), 0);
     ASSERT_TRUE(Open(main));
     EXPECT_EQ(Instructions()->GetTreeKind(), 1);
+    EXPECT_GT(Instructions()->GetView()->topLevelItemCount(), 0);
+}
+
+// The chart closed with Ctrl+F4 as the last window: the instruction pane offers no chart
+// elements with no chart to take them, and they are back with the chart.
+TEST_F(ShellPaths, TheInstructionPaneIsEmptyWhenTheLastWindowCloses)
+{
+    ASSERT_TRUE(NewProjectIn(2));
+    const int main = Record(emFileSFC, emPOUMain).nID;
+    ASSERT_TRUE(Open(main));
+    ASSERT_EQ(Instructions()->GetTreeKind(), 3);
+    ASSERT_GT(Instructions()->GetView()->topLevelItemCount(), 0);
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    frame->GetActiveView()->setFocus();
+    QTest::keyClick(frame->windowHandle(), Qt::Key_F4, Qt::ControlModifier);
+    ASSERT_TRUE(testutil::WaitFor([&] { return frame->GetActiveDocument() == nullptr; }, 5000)) << "Ctrl+F4 closed the chart";
+    Settle();
+    EXPECT_EQ(Instructions()->GetTreeKind(), 0);
+    EXPECT_EQ(Instructions()->GetView()->topLevelItemCount(), 0) << "chart elements with no chart";
+    ASSERT_TRUE(Open(main));
+    EXPECT_EQ(Instructions()->GetTreeKind(), 3);
     EXPECT_GT(Instructions()->GetView()->topLevelItemCount(), 0);
 }
 

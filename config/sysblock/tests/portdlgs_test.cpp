@@ -26,6 +26,8 @@
 #include <QTemporaryDir>
 #include <QFile>
 #include <QTest>
+#include <functional>
+#include <memory>
 #include <gtest/gtest.h>
 
 namespace sp = sysblockports;
@@ -332,6 +334,73 @@ TEST_P(PortScreens, EveryDialog)
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, PortScreens, ::testing::Values(2052, 1033));
+
+namespace {
+// Looks at the table while a box stands in front of it, as the user does.
+class CLookingPrompt : public CScriptedPrompt {
+public:
+    std::function<void()> look;
+    int MessageBox(const QString& text, const QString& caption, UINT flags, UINT stringId) override
+    {
+        if (look)
+            look();
+        return CScriptedPrompt::MessageBox(text, caption, flags, stringId);
+    }
+};
+}  // namespace
+
+// The link table shown in English, a table the Chinese program exported imported through 导入:
+// the English column titles stay whole, also while the box saying the import went through stands
+// in front of the table.
+TEST_F(PortDialogs, TheEnglishTitlesStayWholeThroughAnImport)
+{
+    const QString bundle = g_TestBinPath(QStringLiteral("languages.rcc"));
+    ASSERT_TRUE(QResource::registerResource(bundle));
+    g_SetStringLanguage(QStringLiteral("quillet"), 1033);
+    QTemporaryDir dir;
+    const QString chinese = dir.filePath(QStringLiteral("mb_zh.csv"));
+    {
+        QFile f(chinese);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QString::fromUtf8("\xEF\xBB\xBF序号,从站站号,通讯方式,功能,触发条件,从站寄存器地址(H),数据长度,主站缓冲区地址,注释\r\n"
+                                  "0,1,循环,读寄存器(03),,16#0000,1,D0,\r\n"
+                                  "1,1,触发,写寄存器(16),M0,16#0000,1,D0,\r\n")
+                    .toUtf8());
+    }
+    CModLinkArray table;
+    table.Add(LinkItem(1, 3, 0x0000, 1, 0));
+    CModbusLinkDlg links(table, 0, tagLinkRanges{}, CModbusLinkModel::PortCaption(1));
+    links.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&links));
+    CFlexGrid* view = links.Grid();
+    const CFlexGridModel& g = view->Grid();
+    const auto cut = [&] {
+        QStringList out;
+        const QFontMetrics fm = view->fontMetrics();
+        for (int c = 1; c < g.Cols(); ++c)
+            if (view->CellRect(0, c).width() < fm.horizontalAdvance(g.TextMatrix(0, c)) + 2 * 3)
+                out << g.TextMatrix(0, c);
+        return out;
+    };
+    ASSERT_EQ(g.TextMatrix(0, 1), QStringLiteral("Slave Station"));
+    EXPECT_EQ(cut(), QStringList{});
+
+    auto looking = std::make_unique<CLookingPrompt>();
+    CLookingPrompt* p = looking.get();
+    std::unique_ptr<IPromptService> previous = g_SetPromptService(std::move(looking));
+    QStringList cutWhileTold{QStringLiteral("(no box)")};
+    p->look = [&] { cutWhileTold = cut(); };
+    p->AnswerFile(chinese);
+    QTest::mouseClick(links.CommandButton(CModbusLinkDlg::emImport), Qt::LeftButton);
+    const std::vector<UINT> ids = p->Ids();
+    g_SetPromptService(std::move(previous));
+    EXPECT_EQ(ids, std::vector<UINT>{64257});
+    EXPECT_EQ(g.TextMatrix(2, CModbusLinkModel::emColFunction), QStringLiteral("Write Registers(16)"));
+    EXPECT_EQ(cutWhileTold, QStringList{});
+    EXPECT_EQ(cut(), QStringList{});
+    g_SetStringLanguage(QStringLiteral("quillet"), 2052);
+    QResource::unregisterResource(bundle);
+}
 
 // The link table shown in Chinese, 导入 clicked and a file chosen that the English program wrote:
 // its modes and functions are taken, shown in Chinese, and OK gives the table the file describes.

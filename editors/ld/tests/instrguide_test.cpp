@@ -141,7 +141,7 @@ TEST_F(Guides, OfferedAreTheGuidesWhoseMetadataFitsTheModelAndNoLibraryIsLoadedT
         Open(QString::fromLatin1(r.model));
         EXPECT_EQ(Names(), r.names);
     }
-    // Lower-case "instruction guide", interface version 2 and a library without metadata are no
+    // Lower-case "instruction guide", a later interface version (3) and a library without metadata are no
     // guides; nothing was loaded to find out. The misnamed guide runs from the file it was found in.
     EXPECT_FALSE(install.AnyLoaded());
     QString misnamed;

@@ -5,6 +5,7 @@
 #include "extlib/gorlen/camsetting.h"
 #include "extlib/gorlen/crossrefbuild.h"
 #include "extlib/gorlen/crossrefconfig.h"
+#include "extlib/gorlen/crossrefwriters.h"
 #include "extlib/gorlen/datafile.h"
 #include "extlib/gorlen/datamanagecenter.h"
 #include "extlib/gorlen/ildata.h"
@@ -562,6 +563,46 @@ TEST(CrossRefData, DistinctElementsOnceEachSymbolPerCount)
     EXPECT_EQ(names, (QStringList{"D5", "Speed", "Speed", "X7"}));
     EXPECT_EQ(offsets, (QList<int>{5, 2, 3, 7}));
     EXPECT_EQ(x.GetElemList().size(), 6u);
+}
+
+// What an instruction writes, as the pulse envelope's table asks before it takes a block of
+// registers: destinations and in-out operands with the size their type and count give them; read
+// operands, calls and contacts write nothing.
+TEST_F(CrossRefBuild, TheElementsAnInstructionWritesAndThePlacesThatWriteABlock)
+{
+    const struct {
+        const char* line;
+        QStringList written;
+    } cases[] = {
+        {"MOV K1 D100", {"D100"}},
+        {"MOV D100 D0", {"D0"}},
+        {"MOV K1 D100 // table", {"D100"}},
+        {"DMOV K1 D99", {"D99", "D100"}},
+        {"BMOV D0 D100 K3", Seq("D100", 3)},
+        {"FMOV K0 D100 D5", {"D100"}},
+        {"CMP D100 K1 M0", Seq("M0", 3)},
+        {"LD X0", {}},
+        {"CALL SBR_1 D100", {}},
+        {"NOSUCH D100", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(g_WrittenElements(env, QString::fromLatin1(c.line)), c.written) << c.line;
+
+    CILData il;
+    il.SetText(QStringLiteral("LD SM0\nMOV D100 D0\nMOV K1 D108\nDMOV K1 D99\nMOV K1 D109"));
+    CLDData ld;
+    PutElem(ld, CLDElement::emOpenContact, 0, 0, QStringLiteral("D100.0"));
+    PutElem(ld, CLDElement::emCoil, 0, 3, QStringLiteral("Y0"));
+    PutElem(ld, CLDElement::emAppInstruction, 1, 2, QStringLiteral("BMOV D0 D95 K6"));
+    CCrossRefData config;
+    g_AddConfigRef(QStringLiteral("D104"), xref::kFileModbus, QStringLiteral("COM1"), &config);
+    g_AddConfigRef(QStringLiteral("D200"), xref::kFileModbus, QStringLiteral("COM1"), &config);
+    CElementWriters writers(env, QStringLiteral("D"), 100, 108);
+    writers.AddProgram(QStringLiteral("SBR_2"), il);
+    writers.AddProgram(QStringLiteral("MAIN"), ld);
+    writers.AddConfiguration(config);
+    EXPECT_EQ(writers.Places(), (QStringList{"SBR_2(3): MOV K1 D108", "SBR_2(4): DMOV K1 D99", "MAIN(2,3): BMOV D0 D95 K6",
+                                             "MODBUS: COM1"}));
 }
 
 }  // namespace xreftest

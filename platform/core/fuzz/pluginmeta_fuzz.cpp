@@ -111,17 +111,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
 std::vector<QByteArray> g_FuzzSeeds()
 {
-    const QJsonObject guide{{QStringLiteral("ApiVersion"), 1},
+    const QJsonObject guide{{QStringLiteral("ApiVersion"), 2},
                             {QStringLiteral("Comments"), QStringLiteral("Instruction Guide")},
                             {QStringLiteral("InternalName"), QStringLiteral("FuzzGuide")},
                             {QStringLiteral("GuideID"), 2},
                             {QStringLiteral("Name"), QJsonObject{{QStringLiteral("1033"), QStringLiteral("Fuzz Wizard")},
                                                                  {QStringLiteral("2052"), QStringLiteral("测试向导")}}}};
-    const QJsonObject wizard{{QStringLiteral("ApiVersion"), 1},
+    const QJsonObject wizard{{QStringLiteral("ApiVersion"), 2},
                              {QStringLiteral("Comments"), QStringLiteral("Temperature Module Wizard")},
                              {QStringLiteral("InternalName"), QStringLiteral("qel")},
                              {QStringLiteral("GuideID"), 4},
                              {QStringLiteral("Extra"), QJsonArray{1, 2.5, QStringLiteral("x"), QJsonValue()}}};
-    return {PluginImage(QStringLiteral("org.tessaly.quillet.InstructionGuide/1"), guide),
-            PluginImage(QStringLiteral("org.tessaly.quillet.QelWizard/1"), wizard)};
+    return {PluginImage(QStringLiteral("org.tessaly.quillet.InstructionGuide/2"), guide),
+            PluginImage(QStringLiteral("org.tessaly.quillet.QelWizard/2"), wizard)};
 }

@@ -24,6 +24,7 @@ public:
     IPromptService& Prompts() override { return g_PromptService(); }
     QWidget* MainWindow() override { return nullptr; }
     bool IsLinkBusy() const override { return false; }
+    QStringList ElementWriters(const QString&, int, int) const override { return {}; }
 };
 
 bool Press(QWidget& w, const char* name)
