@@ -5,6 +5,7 @@
 #include "mainframe/tabgroups.h"
 #include "platform/core/strings.h"
 #include "platform/widgets/commandactions.h"
+#include "platform/widgets/editcommit.h"
 #include "platform/widgets/menuresource.h"
 #include "resources/quillet_ids.h"
 #include <QMdiSubWindow>
@@ -17,6 +18,10 @@ bool IsTabGroupCommand(UINT id) { return id >= ID_MDI_NEW_HORZ_TAB_GROUP && id <
 void CMainFrame::RegisterTabCommands()
 {
     OnCommand(ID_FILE_CLOSE, [this] {
+        // A name typed in a pane (the project tree's rename) is entered first: refused, the
+        // window in front stays.
+        if (!g_CommitPaneEdit(m_pMdiArea))
+            return;
         if (QMdiSubWindow* w = FrontSubWindow())
             w->close();
     });

@@ -1,4 +1,5 @@
 #include "mainframe/tabgroups.h"
+#include "platform/widgets/editcommit.h"
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -46,7 +47,13 @@ CMdiTabGroups::CMdiTabGroups(QWidget* parent) : QWidget(parent)
     for (const auto& [keys, forward] : walkKeys) {
         auto* shortcut = new QShortcut(keys, this);
         shortcut->setContext(Qt::WindowShortcut);
-        connect(shortcut, &QShortcut::activated, this, [this, forward = forward] { WalkStep(forward); });
+        connect(shortcut, &QShortcut::activated, this, [this, forward = forward] {
+            // A name typed in a pane (the project tree's rename) is entered before the walk
+            // starts: refused, the document in front stays.
+            if (!m_useOrder.Walking() && !g_CommitPaneEdit(this))
+                return;
+            WalkStep(forward);
+        });
     }
     m_pWalkKeys = new CEventWatch([this](QObject* watched, QEvent* e) { return WatchWalkKeys(watched, e); }, &m_listening);
     qApp->installEventFilter(m_pWalkKeys);

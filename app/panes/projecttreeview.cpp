@@ -207,7 +207,7 @@ HTREEITEM CTreeCtrlView::ItemAt(const QPoint& pos) const
     return HandleOf(itemAt(pos));
 }
 
-void CTreeCtrlView::EditLabel(HTREEITEM h, const QString& initialText)
+void CTreeCtrlView::EditLabel(HTREEITEM h, const QString& initialText, bool refused)
 {
     if (m_bPending)
         Rebuild();
@@ -219,6 +219,7 @@ void CTreeCtrlView::EditLabel(HTREEITEM h, const QString& initialText)
     item->setText(0, initialText);
     m_bRebuilding = false;
     m_hEditing = h;
+    m_bRefusedText = refused;
     editItem(item);
     m_labelEditor = qobject_cast<QLineEdit*>(itemWidget(item, 0));
     if (!m_labelEditor) {
@@ -385,7 +386,7 @@ bool CTreeCtrlView::eventFilter(QObject* watched, QEvent* e)
             // A box, a menu or another program taking the keys for a while leaves the edit open.
             const Qt::FocusReason reason = static_cast<QFocusEvent*>(e)->reason();
             if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-                EndLabelEdit(true);
+                EndLabelEdit(!m_bRefusedText || m_labelEditor->isModified());
             return true;
         }
         default: break;
