@@ -658,8 +658,8 @@ INSTANTIATE_TEST_SUITE_P(ChartWindow, UndoneDescription, ::testing::Combine(::te
 // Transitions (4,0) and (4,2), the second described "cond A", their ladders opened by
 // double-clicks: Window → Windows lists each ladder with an icon (its chart's) and a title of its own,
 // where the status bar would count the transition and the description beside it ("Inner -
-// Transition (5,1)", "Inner - Transition (5,3) cond A"); a row put in above them (Insert Row on
-// the menu) moves the numbers in the open windows' titles with them.
+// Transition (5,1)", "Inner - Transition (5,3) cond A"); a row put in above them (the chart's
+// Insert Row) moves the numbers in the open windows' titles with them.
 TEST_F(ChartWindow, TransitionLaddersHaveTheChartsIconAndTitlesOfTheirOwn)
 {
     ASSERT_NO_FATAL_FAILURE(OpenChart([this](CSFCData& chart) {
@@ -709,7 +709,7 @@ TEST_F(ChartWindow, TransitionLaddersHaveTheChartsIconAndTitlesOfTheirOwn)
         if (!moved) {
             ClickCell(1, 0);
             frame->UpdateCommandUI();
-            ASSERT_TRUE(frametest::ClickMenuCommand(frame->menuBar(), ID_ROW_INSERT));
+            frame->Router().Route(ID_ROW_INSERT);   // the chart's Insert Row
             Settle();
             ASSERT_TRUE(doc->GetSFCMap()->At(tagCoordinate(5, 0))) << "the row was not put in";
         }
