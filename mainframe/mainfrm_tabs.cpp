@@ -18,11 +18,7 @@ bool IsTabGroupCommand(UINT id) { return id >= ID_MDI_NEW_HORZ_TAB_GROUP && id <
 void CMainFrame::RegisterTabCommands()
 {
     OnCommand(ID_FILE_CLOSE, [this] {
-        // A name typed in a pane (the project tree's rename) is entered first: refused, the
-        // window in front stays.
-        if (!g_CommitPaneEdit(m_pMdiArea))
-            return;
-        if (QMdiSubWindow* w = FrontSubWindow())
+        if (QMdiSubWindow* w = FrontSubWindow(); w && CommitFocusedField())
             w->close();
     });
     OnCommand(ID_MDI_NEW_HORZ_TAB_GROUP, [this] { m_pMdiArea->NewGroup(FrontSubWindow(), true); });
@@ -30,6 +26,8 @@ void CMainFrame::RegisterTabCommands()
     OnCommand(ID_MDI_MOVE_TO_NEXT_GROUP, [this] { m_pMdiArea->MoveToNext(FrontSubWindow()); });
     OnCommand(ID_MDI_MOVE_TO_PREV_GROUP, [this] { m_pMdiArea->MoveToPrevious(FrontSubWindow()); });
 }
+
+bool CMainFrame::CommitFocusedField() { return g_CommitFocusedEdit(this); }
 
 void CMainFrame::FillTabState(tagFrameState& s) const
 {

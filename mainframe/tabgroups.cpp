@@ -1,5 +1,4 @@
 #include "mainframe/tabgroups.h"
-#include "platform/widgets/editcommit.h"
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -48,11 +47,8 @@ CMdiTabGroups::CMdiTabGroups(QWidget* parent) : QWidget(parent)
         auto* shortcut = new QShortcut(keys, this);
         shortcut->setContext(Qt::WindowShortcut);
         connect(shortcut, &QShortcut::activated, this, [this, forward = forward] {
-            // A name typed in a pane (the project tree's rename) is entered before the walk
-            // starts: refused, the document in front stays.
-            if (!m_useOrder.Walking() && !g_CommitPaneEdit(this))
-                return;
-            WalkStep(forward);
+            if (m_useOrder.Walking() || !beforeWalk || beforeWalk())
+                WalkStep(forward);
         });
     }
     m_pWalkKeys = new CEventWatch([this](QObject* watched, QEvent* e) { return WatchWalkKeys(watched, e); }, &m_listening);

@@ -38,14 +38,6 @@ bool g_CommitFocusedEdit(QWidget* within)
     return true;
 }
 
-bool g_CommitPaneEdit(QWidget* documents)
-{
-    QWidget* focus = QApplication::focusWidget();
-    if (!documents || !focus || Inside(documents, focus))
-        return true;
-    return g_CommitFocusedEdit(documents->window());
-}
-
 bool g_HasTypedEdit(QWidget* within)
 {
     auto* edit = qobject_cast<QLineEdit*>(FocusInside(within));

@@ -41,10 +41,6 @@ public:
 // window list, a question), the field is the one the window gives the keys back to. Nothing
 // happens when the focus is elsewhere. False when the field refused its text (said in its box).
 bool g_CommitFocusedEdit(QWidget* within);
-// Commits the field that has the keyboard focus in a pane of the window outside `documents` (the
-// project tree's rename) before a command changes which document is in front or closes one, so
-// that a refusal is the only thing the command does. False when the field refused its text.
-bool g_CommitPaneEdit(QWidget* documents);
 // Whether the focused field inside `within` holds text typed since it was last set.
 bool g_HasTypedEdit(QWidget* within);
 // Enters the text every IPendingEdit inside `within` (the window itself included) keeps; the
