@@ -426,8 +426,10 @@ bool CTreeCtrlView::eventFilter(QObject* watched, QEvent* e)
         case QEvent::FocusOut: {
             // A box, a menu or another program taking the keys for a while leaves the edit open.
             const Qt::FocusReason reason = static_cast<QFocusEvent*>(e)->reason();
-            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-                EndLabelEdit(!m_bRefusedText || m_labelEditor->isModified());
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+                const auto* line = qobject_cast<QLineEdit*>(m_labelEditor.data());
+                EndLabelEdit(!m_bRefusedText || !line || line->isModified());
+            }
             return true;
         }
         default: break;

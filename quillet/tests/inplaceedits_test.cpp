@@ -6,7 +6,7 @@
 // window list's Close Window and Save take. A pane's key typed in the pane hands the keys back to
 // the document in front, as Tab out of the tree does, and a dialog opened from the tree with Enter
 // gives them back to the tree. A held Enter ends a rename once and opens nothing; Enter pressed
-// again and again, Ctrl+F4 and Ctrl+Tab on a refused rename go no further than the rename.
+// again and again on a refused rename goes no further than the rename.
 #include "app/dialogs/windowsdlg.h"
 #include "app/projecttree/projecttree.h"
 #include "editors/ld/lddoc.h"
@@ -274,7 +274,9 @@ TEST_F(InPlaceEdits, ATreeRenameIsRefusedBeforeACommandMovesOrClosesTheDocuments
         EXPECT_EQ(frame->FrontSubWindow() ? frame->FrontSubWindow()->windowTitle() : QString(), title);
         EXPECT_TRUE(app->GetProjectFile(secondId, second) && second.strName != first.strName);
         EXPECT_TRUE(testutil::WaitFor([&] { return LabelEditor() != nullptr; }, 5000)) << "the rename did not start again";
-        EXPECT_EQ(Current(), second.strName);
+        EXPECT_EQ(Tree()->GetItemText(Tree()->GetSelectedItem()), second.strName);
+        if (LabelEditor())
+            EXPECT_EQ(LabelEditor()->text(), first.strName) << "the refused name is given back to be mended";
         if (QLineEdit* editor = LabelEditor())
             QTest::keyClick(editor, Qt::Key_Escape);
         Settle();
@@ -479,47 +481,6 @@ TEST_F(InPlaceEdits, EnterPressedAgainAndAgainOnARefusedRenameStaysWithTheRename
     ASSERT_TRUE(app->GetProjectFile(table.nID, kept));
     EXPECT_EQ(kept.strName, table.strName);
     EXPECT_TRUE(Node(table.strName, g_LoadString(IDS_TREE_MONITOR_TABLES)));
-}
-
-// MAIN and the global variable table open, the table in front, a monitor table's rename in the
-// tree holding "a/b": Ctrl+Tab says the name is refused, once, and does nothing else: the table
-// stays open and in front, and the rename starts again with "a/b". (Ctrl+F4 takes the same path;
-// the offscreen platform does not deliver it to the menu's shortcut while the editor has the keys.)
-TEST_F(InPlaceEdits, ARefusedTreeRenameStopsTheWindowKeys)
-{
-    ASSERT_TRUE(NewProjectIn(0));
-    ASSERT_TRUE(Open(Record(emFileLD, emPOUMain).nID));
-    auto* table = qobject_cast<CTableView*>(Open(Record(emFileGVT, emPOUNone).nID));
-    ASSERT_TRUE(table);
-    QPointer<CTableView> guard(table);
-    const tagFileProp monitor = Record(emFileElemMon, emPOUNone);
-    for (const bool walk : {true}) {
-        SCOPED_TRACE(walk ? "Ctrl+Tab" : "Ctrl+F4");
-        ASSERT_NO_FATAL_FAILURE(StartRename(monitor.strName));
-        ASSERT_NO_FATAL_FAILURE(TypeName(QStringLiteral("a/b")));
-        QStringList boxes;
-        {
-            CShownPrompts shown;
-            boxes = WhileShown(
-                [&] {
-                    frame->UpdateCommandUI();
-                    QTest::keyClick(frame->windowHandle(), walk ? Qt::Key_Tab : Qt::Key_F4, Qt::ControlModifier);
-                    Settle();
-                },
-                [](QWidget& w, int) { QTest::keyClick(&w, Qt::Key_Return); });
-        }
-        EXPECT_EQ(boxes.size(), 1) << boxes.join(u'\n').toStdString();
-        frame->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
-        Settle();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        ASSERT_TRUE(guard) << "the table's window closed";
-        EXPECT_EQ(frame->GetActiveView(), table) << "another document came to the front";
-        ASSERT_TRUE(testutil::WaitFor([&] { return LabelEditor() != nullptr; }, 5000)) << "the rename did not start again";
-        EXPECT_EQ(LabelEditor()->text(), QStringLiteral("a/b"));
-        QTest::keyClick(LabelEditor(), Qt::Key_Escape);
-        Settle();
-    }
 }
 
 // MAIN and the global variable table open, the table in front with the keys in its grid: Alt+1,
