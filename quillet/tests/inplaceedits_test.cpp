@@ -275,8 +275,9 @@ TEST_F(InPlaceEdits, ATreeRenameIsRefusedBeforeACommandMovesOrClosesTheDocuments
         EXPECT_TRUE(app->GetProjectFile(secondId, second) && second.strName != first.strName);
         EXPECT_TRUE(testutil::WaitFor([&] { return LabelEditor() != nullptr; }, 5000)) << "the rename did not start again";
         EXPECT_EQ(Tree()->GetItemText(Tree()->GetSelectedItem()), second.strName);
-        if (LabelEditor())
+        if (LabelEditor()) {
             EXPECT_EQ(LabelEditor()->text(), first.strName) << "the refused name is given back to be mended";
+        }
         if (QLineEdit* editor = LabelEditor())
             QTest::keyClick(editor, Qt::Key_Escape);
         Settle();
