@@ -55,6 +55,31 @@ struct PaneDef {
 
 // The first command of the ladder's own menu: the menu that holds it is the ladder's.
 constexpr UINT kLadderMenuMark = ID_LD_NO_CONTACT;
+
+void SetChildIcon(CChildFrame* c)
+{
+    auto* d = c ? qobject_cast<CMDIDocBase*>(c->GetActiveDocument()) : nullptr;
+    CStrovikApp* app = AfxGetApp();
+    if (!d || !app)
+        return;
+    // Every window has the icon its node has in the project tree: main program, subroutine and
+    // interrupt routine by kind, the tables and configurations by what they show. A chart's
+    // inner ladder is a part of its program and has the program's icon.
+    if (CMDIDocBase* owner = d->GetPartOwner())
+        d = owner;
+    static const int images[] = {2, 3, 5};
+    const int kind = app->GetFileKind(d->GetFileID());
+    if (kind >= 0 && kind <= 2) {
+        c->setWindowIcon(g_ProjectTreeIcon(images[kind]));
+        return;
+    }
+    static const std::pair<int, int> byType[] = {{3, 6}, {4, 21}, {6, 8}, {7, 13}, {10, 13}, {11, 10}, {12, 28}, {13, 33}, {14, 18}};
+    int image = 9;  // a page of the configuration
+    for (const auto& [type, treeImage] : byType)
+        if (type == c->GetDocumentType())
+            image = treeImage;
+    c->setWindowIcon(g_ProjectTreeIcon(image));
+}
 }
 
 static void InitMenuResources() { Q_INIT_RESOURCE(mainframe_menus); }
@@ -488,28 +513,7 @@ void CMainFrame::ActivateDocumentWindow(CDocument* doc)
         m_pMdiArea->setActiveSubWindow(w);
 }
 
-void CMainFrame::SetActiveChildIcon()
-{
-    CChildFrame* c = GetActiveChild();
-    auto* d = c ? qobject_cast<CMDIDocBase*>(c->GetActiveDocument()) : nullptr;
-    CStrovikApp* app = AfxGetApp();
-    if (!d || !app)
-        return;
-    // Every window has the icon its node has in the project tree: main program, subroutine and
-    // interrupt routine by kind, the tables and configurations by what they show.
-    static const int images[] = {2, 3, 5};
-    const int kind = app->GetFileKind(d->GetFileID());
-    if (kind >= 0 && kind <= 2) {
-        c->setWindowIcon(g_ProjectTreeIcon(images[kind]));
-        return;
-    }
-    static const std::pair<int, int> byType[] = {{3, 6}, {4, 21}, {6, 8}, {7, 13}, {10, 13}, {11, 10}, {12, 28}, {13, 33}, {14, 18}};
-    int image = 9;  // a page of the configuration
-    for (const auto& [type, treeImage] : byType)
-        if (type == c->GetDocumentType())
-            image = treeImage;
-    c->setWindowIcon(g_ProjectTreeIcon(image));
-}
+void CMainFrame::SetActiveChildIcon() { SetChildIcon(GetActiveChild()); }
 
 void CMainFrame::CloseDocumentWindows(CDocument* doc)
 {
@@ -521,8 +525,15 @@ void CMainFrame::CloseDocumentWindows(CDocument* doc)
 
 void CMainFrame::SetDocumentWindowTitle(CDocument* doc, const QString& title)
 {
-    if (CChildFrame* w = FindWindow(doc))
-        w->setWindowTitle(title);
+    CChildFrame* w = FindWindow(doc);
+    if (!w)
+        return;
+    w->setWindowTitle(title);
+    // A part opened in a window of its own (a chart's inner ladder) is named once it is attached
+    // to its owner, whose kind gives its icon; no project file was opened for it.
+    auto* part = qobject_cast<CMDIDocBase*>(doc);
+    if (part && part->GetPartOwner() && !w->testAttribute(Qt::WA_SetWindowIcon))
+        SetChildIcon(w);
 }
 
 void CMainFrame::OnActiveChildChanged(QMdiSubWindow* w)

@@ -223,7 +223,7 @@ HTREEITEM CTreeCtrlView::ItemAt(const QPoint& pos) const
     return HandleOf(itemAt(pos));
 }
 
-void CTreeCtrlView::EditLabel(HTREEITEM h, const QString& initialText)
+void CTreeCtrlView::EditLabel(HTREEITEM h, const QString& initialText, bool refused)
 {
     if (m_bPending)
         Rebuild();
@@ -235,6 +235,7 @@ void CTreeCtrlView::EditLabel(HTREEITEM h, const QString& initialText)
     item->setText(0, initialText);
     m_bRebuilding = false;
     m_hEditing = h;
+    m_bRefusedText = refused;
     editItem(item);
     auto* editor = qobject_cast<QLineEdit*>(itemWidget(item, 0));
     if (!editor) {
@@ -425,8 +426,10 @@ bool CTreeCtrlView::eventFilter(QObject* watched, QEvent* e)
         case QEvent::FocusOut: {
             // A box, a menu or another program taking the keys for a while leaves the edit open.
             const Qt::FocusReason reason = static_cast<QFocusEvent*>(e)->reason();
-            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-                EndLabelEdit(true);
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+                const auto* line = qobject_cast<QLineEdit*>(m_labelEditor.data());
+                EndLabelEdit(!m_bRefusedText || !line || line->isModified());
+            }
             return true;
         }
         default: break;

@@ -37,8 +37,10 @@ public:
     // Label editing of one item. Enter, Tab or the focus leaving end it with the typed text, which
     // the callback gets; Escape ends it with the label as it was. The key that ends it goes no
     // further (Enter does not also open the item), and the editor is gone before the callback
-    // runs, so that a box the callback shows never hands the keys back to it.
-    void EditLabel(HTREEITEM item, const QString& initialText);
+    // runs, so that a box the callback shows never hands the keys back to it. A text the
+    // callback refused is given again (refused) for the user to mend: Enter tries it again, and
+    // the focus leaving it untouched ends the edit with the label as it was, without a second box.
+    void EditLabel(HTREEITEM item, const QString& initialText, bool refused = false);
     // The callback says whether it took the text: false when it refused it (its box said why).
     std::function<bool(HTREEITEM, const QString& text)> onEndLabelEdit;
     bool IsEditingLabel() const { return !m_labelEditor.isNull(); }
@@ -64,6 +66,7 @@ private:
     // Ends the open label edit, with the typed text (commit) or without; false when the callback
     // refused the text.
     bool EndLabelEdit(bool commit);
+    bool m_bRefusedText = false;   // the open editor was given a refused text
     // Whether the tree still has the item.
     bool HoldsItem(HTREEITEM h) const;
     void BeginDragGrab();

@@ -73,17 +73,19 @@ void CWorkspaceBar::CreateTree()
         if (restart) {
             // The refused rename starts again on its item once the box has gone, also when a
             // click chose another item meanwhile; the item is found again by its place, as the
-            // tree may have been made anew (or closed with its project) since.
+            // tree may have been made anew (or closed with its project) since. The editor holds
+            // the refused text to be mended, so that the keys that follow stay with the rename
+            // (Enter says the refusal again) and never reach the item or a window it opens.
             QMetaObject::invokeMethod(
                 m_pView,
-                [this, path] {
+                [this, path, text] {
                     HTREEITEM again = m_pTree->FindItemByPath(path);
                     QString editorText;
                     if (!again || m_pView->IsEditingLabel())
                         return;
                     m_pTree->SelectItem(again);
                     if (m_pTree->BeginRename(editorText))
-                        m_pView->EditLabel(again, editorText);
+                        m_pView->EditLabel(again, text, true);
                 },
                 Qt::QueuedConnection);
         }

@@ -126,6 +126,15 @@ bool CSFCDoc::DoCommand(UNDO::Command* command)
 void CSFCDoc::UpdateTitleAndViews()
 {
     UpdateFrameTitle();
+    // The open ladder windows take the titles their elements now give: rows put in or taken out
+    // above a transition move it while its window stays open. The chart's elements are walked,
+    // not the windows' keys: an element a change took out of the chart is never read through them.
+    if (!m_innerLadders.empty())
+        for (const auto& [key, e] : m_data.GetSFCMap())
+            if (CLDDoc* doc = FindInnerLadder(e); doc && GetInnerLadderTitle(e) != doc->GetDocTitle()) {
+                doc->SetTitle(GetInnerLadderTitle(e));
+                doc->UpdateFrameTitle();
+            }
     // The variable pane keeps its rows (and the cell being edited) while the chart changes.
     UpdateAllViews(dynamic_cast<CView*>(GetLVTView()));
 }
@@ -426,7 +435,17 @@ int CSFCDoc::GetLDHostKind(int elemType)
 
 QString CSFCDoc::GetInnerLadderTitle(const SFCElemPtr& elem) const
 {
-    return elem ? elem->InnerLadderTitle() : QString();
+    if (!elem)
+        return {};
+    if (elem->GetType() != CSFCElemBase::emTransition)
+        return elem->InnerLadderTitle();
+    // Transitions have no name: each window says where its transition stands, as the status bar
+    // counts the chart's rows and columns, and the first line of the description beside it.
+    QString title = QStringLiteral("%1 (%2,%3)").arg(elem->InnerLadderTitle()).arg(qint64(elem->GetRow()) + 1).arg(qint64(elem->GetCol()) + 1);
+    const QString description = elem->GetComment().section(u'\n', 0, 0).trimmed();
+    if (!description.isEmpty())
+        title += u' ' + description;
+    return title;
 }
 
 bool CSFCDoc::BringToFront(CDocument* doc)
@@ -472,8 +491,9 @@ CLDDoc* CSFCDoc::OpenInnerLadder(const SFCElemPtr& elem)
     auto* doc = qobject_cast<CLDDoc*>(ldTemplate->OpenDocumentFile(QString()));
     if (!doc)
         return nullptr;
-    doc->SetTitle(GetInnerLadderTitle(elem));
+    // Attached first: the window's icon is its chart's, found when the title is set.
     doc->AttachInnerLadder(elem->GetLDData(), GetLDHostKind(elem->GetType()), this);
+    doc->SetTitle(GetInnerLadderTitle(elem));
     doc->UpdateAllViews(nullptr);
     RegisterInnerLadder(elem, doc);
     return doc;

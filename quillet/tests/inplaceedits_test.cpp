@@ -5,7 +5,8 @@
 // key that ended it opens nothing. A cell typed into a table and left open is part of what the
 // window list's Close Window and Save take. A pane's key typed in the pane hands the keys back to
 // the document in front, as Tab out of the tree does, and a dialog opened from the tree with Enter
-// gives them back to the tree. A held Enter ends a rename once and opens nothing.
+// gives them back to the tree. A held Enter ends a rename once and opens nothing; Enter pressed
+// again and again on a refused rename goes no further than the rename.
 #include "app/dialogs/windowsdlg.h"
 #include "app/projecttree/projecttree.h"
 #include "editors/ld/lddoc.h"
@@ -155,7 +156,7 @@ TEST_F(InPlaceEdits, ARefusedTreeRenameSaysSoOnceAndStartsAgainOnItsNode)
             EXPECT_TRUE(app->GetProjectFile(secondId, second) && second.strName != name);
             EXPECT_EQ(Tree()->GetItemText(Tree()->GetSelectedItem()), second.strName);
             ASSERT_TRUE(testutil::WaitFor([&] { return LabelEditor() != nullptr; }, 5000)) << "the rename did not start again";
-            EXPECT_EQ(Current(), second.strName);
+            EXPECT_EQ(LabelEditor()->text(), name) << "the refused name is given back to be mended";
             QTest::keyClick(LabelEditor(), Qt::Key_Escape);
             Settle();
             EXPECT_EQ(LabelEditor(), nullptr);
@@ -273,7 +274,10 @@ TEST_F(InPlaceEdits, ATreeRenameIsRefusedBeforeACommandMovesOrClosesTheDocuments
         EXPECT_EQ(frame->FrontSubWindow() ? frame->FrontSubWindow()->windowTitle() : QString(), title);
         EXPECT_TRUE(app->GetProjectFile(secondId, second) && second.strName != first.strName);
         EXPECT_TRUE(testutil::WaitFor([&] { return LabelEditor() != nullptr; }, 5000)) << "the rename did not start again";
-        EXPECT_EQ(Current(), second.strName);
+        EXPECT_EQ(Tree()->GetItemText(Tree()->GetSelectedItem()), second.strName);
+        if (LabelEditor()) {
+            EXPECT_EQ(LabelEditor()->text(), first.strName) << "the refused name is given back to be mended";
+        }
         if (QLineEdit* editor = LabelEditor())
             QTest::keyClick(editor, Qt::Key_Escape);
         Settle();
@@ -386,8 +390,8 @@ TEST_F(InPlaceEdits, APanesKeyTypedInItGivesTheKeysBackToTheDocumentInFront)
 
 // Enter held down on a refused rename ("a/b"): its first press commits and the box says why, a
 // repeat dismisses the box, and the repeats after it neither commit the rename started again nor
-// open the table: no window opens, no row is added, the editor holds the table's name. A held
-// Enter after a name taken opens nothing either.
+// open the table: no window opens, no row is added, the editor holds the refused name to be
+// mended. A held Enter after a name taken opens nothing either.
 TEST_F(InPlaceEdits, AHeldEnterOnARefusedRenameGoesNoFurther)
 {
     ASSERT_TRUE(NewProjectIn(0));
@@ -419,7 +423,7 @@ TEST_F(InPlaceEdits, AHeldEnterOnARefusedRenameGoesNoFurther)
     hold(18);
     EXPECT_EQ(frame->GetActiveChild(), nullptr) << "the held Enter opened the table";
     ASSERT_TRUE(LabelEditor()) << "a repeat ended the rename started again";
-    EXPECT_EQ(LabelEditor()->text(), table.strName);
+    EXPECT_EQ(LabelEditor()->text(), QStringLiteral("a/b")) << "the refused name is given back to be mended";
 
     // The name taken with the first press: the repeats open nothing.
     ASSERT_NO_FATAL_FAILURE(TypeName(QStringLiteral("Watch")));
@@ -431,6 +435,53 @@ TEST_F(InPlaceEdits, AHeldEnterOnARefusedRenameGoesNoFurther)
     tagFileProp renamed;
     ASSERT_TRUE(app->GetProjectFile(table.nID, renamed));
     EXPECT_EQ(renamed.strName, QStringLiteral("Watch"));
+}
+
+// "a/b" typed into a monitor table's rename, then Enter pressed 20 times, each press let go: the
+// presses go on between the refusal and the rename started again, which holds "a/b" for the user
+// to mend. No table opens and none gets rows; Escape ends the rename with the table's name.
+TEST_F(InPlaceEdits, EnterPressedAgainAndAgainOnARefusedRenameStaysWithTheRename)
+{
+    ASSERT_TRUE(NewProjectIn(0));
+    const tagFileProp table = Record(emFileElemMon, emPOUNone);
+    frame->CloseAllDocuments();
+    Settle();
+    ASSERT_NO_FATAL_FAILURE(StartRename(table.strName));
+    ASSERT_NO_FATAL_FAILURE(TypeName(QStringLiteral("a/b")));
+    int presses = 0;
+    QStringList boxes;
+    {
+        CShownPrompts shown;
+        boxes = WhileShown(
+            [&] {
+                while (presses < 20) {
+                    ++presses;
+                    QTest::keyClick(frame->windowHandle(), Qt::Key_Return);
+                    Settle();
+                }
+            },
+            [&](QWidget& w, int) {
+                if (presses < 20) {
+                    ++presses;
+                    QTest::keyClick(&w, Qt::Key_Return);
+                }
+            });
+    }
+    EXPECT_EQ(presses, 20);
+    EXPECT_EQ(boxes.size(), 10) << boxes.join(u'\n').toStdString();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    Settle();
+    EXPECT_EQ(frame->GetActiveChild(), nullptr) << "an Enter opened the table";
+    ASSERT_TRUE(testutil::WaitFor([&] { return LabelEditor() != nullptr; }, 5000)) << "the rename did not start again";
+    EXPECT_EQ(LabelEditor()->text(), QStringLiteral("a/b"));
+    QTest::keyClick(LabelEditor(), Qt::Key_Escape);
+    Settle();
+    EXPECT_EQ(LabelEditor(), nullptr);
+    tagFileProp kept;
+    ASSERT_TRUE(app->GetProjectFile(table.nID, kept));
+    EXPECT_EQ(kept.strName, table.strName);
+    EXPECT_TRUE(Node(table.strName, g_LoadString(IDS_TREE_MONITOR_TABLES)));
 }
 
 // MAIN and the global variable table open, the table in front with the keys in its grid: Alt+1,

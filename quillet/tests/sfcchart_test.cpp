@@ -2,6 +2,7 @@
 // its menus, toolbar and context menu, the element dialogs answered on their widgets, the find
 // sheet, printing, where the result lands (the file, the compiled program run by nxsim), and a
 // compile error in a step's ladder taken from the compile page to its rung.
+#include "app/dialogs/windowsdlg.h"
 #include "app/panes/outputlist.h"
 #include "app/project/programlocals.h"
 #include "editors/ld/lddoc.h"
@@ -18,16 +19,21 @@
 #include "help/helpwindow.h"
 #include "mainframe/tabgroups.h"
 #include "platform/widgets/modalrunner.h"
+#include "quillet/tests/shownmodals.h"
 #include "quillet/tests/windowfixture.h"
 #include "resources/quillet_strings.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QImage>
 #include <QLabel>
+#include <QListWidget>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTabBar>
 #include <QTest>
+#include <map>
 
 namespace {
 
@@ -81,7 +87,7 @@ struct ChartWindow : quillettest::WindowFixture {
         QByteArray masked, plain;
         return g_ReadWholeFile(Release("PLCAPP.UCD"), masked, 1 << 24) && CUCodeCrypt::Decrypt(masked, plain) ? plain : QByteArray();
     }
-    // The step's ladder opened with a double-click, in front.
+    // The ladder of the step or transition, opened with a double-click, in front.
     CLDView* OpenStepsLadder(const tagCoordinate& cell)
     {
         QTest::mouseDClick(view, Qt::LeftButton, {}, quillettest::ChartCellPoint(view, cell));
@@ -571,6 +577,144 @@ TEST_P(UndoneRename, KeepsTheLinesWrittenInTheStepsLadderSince)
 
 INSTANTIATE_TEST_SUITE_P(ChartWindow, UndoneRename, ::testing::Bool(),
                          [](const auto& info) { return info.param ? std::string("LineEntered") : std::string("LineTyped"); });
+
+// Transition (4,0)'s description, or step S20's comment alone, changed in its dialog (the text
+// typed, OK clicked), then a line written in that element's ladder (entered, or typed and left
+// there), the chart in front and Ctrl+Z: the undo takes back the text only, the ladder keeps every
+// line, the new one too; Ctrl+Y brings the new text back with the lines.
+struct UndoneDescription : ChartWindow, ::testing::WithParamInterface<std::tuple<bool, bool>> {};
+
+TEST_P(UndoneDescription, KeepsTheLinesWrittenInTheElementsLadderSince)
+{
+    const auto [transition, entered] = GetParam();
+    ASSERT_NO_FATAL_FAILURE(OpenChart([this](CSFCData& chart) { ASSERT_TRUE(sfctest::BuildSampleChart(model, chart)); }));
+    const QString chartTitle = doc->GetTitle();
+    const tagCoordinate cell = transition ? tagCoordinate(4, 0) : tagCoordinate(2, 0);
+    const QString before = doc->GetSFCMap()->At(cell)->GetComment(), after = QStringLiteral("cond B");
+    const QString kept = transition ? QStringLiteral("TRANS") : QStringLiteral("OUT Y0");
+
+    ClickCell(cell.nRow, cell.nCol);
+    frame->UpdateCommandUI();
+    int runs = 0;
+    CScopedModalRunner runner([&](QDialog& d) {
+        ++runs;
+        d.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
+        QApplication::setActiveWindow(&d);
+        Settle();
+        QPlainTextEdit* field = transition ? dynamic_cast<CSFCTransDlg&>(d).DescriptionField() : dynamic_cast<CSFCInputDlg&>(d).CommentField();
+        QTest::mouseClick(field->viewport(), Qt::LeftButton);
+        Settle();
+        EXPECT_EQ(QApplication::focusWidget(), field);
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        quillettest::TypeAtFocus(after, 30);
+        auto* buttons = d.findChild<QDialogButtonBox*>();
+        EXPECT_TRUE(buttons && buttons->button(QDialogButtonBox::Ok));
+        if (buttons && buttons->button(QDialogButtonBox::Ok))
+            QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        Settle();
+        const int result = d.isVisible() ? int(QDialog::Rejected) : d.result();
+        d.hide();
+        return result;
+    });
+    Key(Qt::Key_Return);
+    ASSERT_EQ(runs, 1) << "Enter opens the element's dialog";
+    ASSERT_EQ(doc->GetSFCMap()->At(cell)->GetComment(), after);
+
+    CLDView* ladder = OpenStepsLadder(cell);
+    ASSERT_TRUE(ladder);
+    ladder->SetCursorCell(tagCoordinate(1, 0), TRUE);
+    if (entered) {
+        ASSERT_NO_FATAL_FAILURE(quillettest::TypeLadderLine(ladder, QStringLiteral("LD X3")));
+    } else {
+        quillettest::KeyChar(ladder, u'L');
+        ASSERT_TRUE(ladder->GetInputBox()->IsOpen());
+        quillettest::KeyText(ladder->GetInputBox()->Edit(), QStringLiteral("D X3"));
+    }
+    Settle();
+    ASSERT_NO_FATAL_FAILURE(ClickChartsTab(chartTitle));
+
+    for (const bool undo : {true, false}) {
+        SCOPED_TRACE(undo ? "Ctrl+Z" : "Ctrl+Y");
+        frame->UpdateCommandUI();
+        QTest::keyClick(frame->windowHandle(), undo ? Qt::Key_Z : Qt::Key_Y, Qt::ControlModifier);
+        Settle();
+        const SFCElemPtr e = doc->GetSFCMap()->At(cell);
+        ASSERT_TRUE(e);
+        EXPECT_EQ(e->GetComment(), undo ? before : after);
+        const QStringList lines = StepAndLines(cell);
+        EXPECT_TRUE(lines.contains(QStringLiteral("LD X3"))) << lines.join(u',').toStdString();
+        EXPECT_TRUE(lines.contains(kept)) << lines.join(u',').toStdString();
+    }
+    EXPECT_EQ(doc->GetTitle(), chartTitle + QStringLiteral(" *"));
+}
+
+INSTANTIATE_TEST_SUITE_P(ChartWindow, UndoneDescription, ::testing::Combine(::testing::Bool(), ::testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) ? "Transition" : "StepComment") +
+                                    (std::get<1>(info.param) ? "LineEntered" : "LineTyped");
+                         });
+
+// Transitions (4,0) and (4,2), the second described "cond A", their ladders opened by
+// double-clicks: Window → Windows lists each ladder with an icon (its chart's) and a title of its own,
+// where the status bar would count the transition and the description beside it ("Inner -
+// Transition (5,1)", "Inner - Transition (5,3) cond A"); a row put in above them (the chart's
+// Insert Row) moves the numbers in the open windows' titles with them.
+TEST_F(ChartWindow, TransitionLaddersHaveTheChartsIconAndTitlesOfTheirOwn)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenChart([this](CSFCData& chart) {
+        ASSERT_TRUE(sfctest::BuildSampleChart(model, chart));
+        chart.GetSFCMap().At(tagCoordinate(4, 2))->SetComment(QStringLiteral("cond A"));
+    }));
+    const QString chartTitle = doc->GetTitle();
+    ASSERT_TRUE(OpenStepsLadder(tagCoordinate(4, 0)));
+    ASSERT_NO_FATAL_FAILURE(ClickChartsTab(chartTitle));
+    ASSERT_TRUE(OpenStepsLadder(tagCoordinate(4, 2)));
+    ASSERT_NO_FATAL_FAILURE(ClickChartsTab(chartTitle));
+
+    // The rows of the window list: title → icon as drawn.
+    const auto listed = [this] {
+        std::map<QString, QImage> rows;
+        quillettest::CShownPrompts shown;
+        quillettest::WhileShown([&] { EXPECT_TRUE(frametest::ClickMenuCommand(frame->menuBar(), ID_WINDOW_MANAGER)); },
+                   [&](QWidget& w, int) {
+                       auto* list = qobject_cast<CWindowsDlg*>(&w) ? static_cast<CWindowsDlg&>(w).List() : nullptr;
+                       ASSERT_TRUE(list) << w.metaObject()->className();
+                       for (int i = 0; i < list->count(); ++i)
+                           rows[list->item(i)->text()] = list->item(i)->icon().pixmap(16).toImage();
+                   });
+        return rows;
+    };
+    const QString inner = g_LoadString(62595);
+    for (const bool moved : {false, true}) {
+        SCOPED_TRACE(moved ? "a row put in above" : "as opened");
+        const std::map<QString, QImage> rows = listed();
+        ASSERT_NE(rows.find(doc->GetTitle()), rows.end());
+        const auto drawn = [](const QImage& icon) {
+            for (int y = 0; y < icon.height(); ++y)
+                for (int x = 0; x < icon.width(); ++x)
+                    if (qAlpha(icon.pixel(x, y)) > 0)
+                        return true;
+            return false;
+        };
+        const QString row = QString::number(moved ? 6 : 5);
+        for (const QString& title : {inner + QStringLiteral(" (%1,1)").arg(row), inner + QStringLiteral(" (%1,3) cond A").arg(row)}) {
+            const auto ladder = rows.find(title);
+            QStringList titles;
+            for (const auto& [t, i] : rows)
+                titles << t;
+            ASSERT_NE(ladder, rows.end()) << title.toStdString() << " among " << titles.join(u'|').toStdString();
+            EXPECT_TRUE(drawn(ladder->second)) << title.toStdString() << " has no icon";
+        }
+        if (!moved) {
+            ClickCell(1, 0);
+            frame->UpdateCommandUI();
+            frame->Router().Route(ID_ROW_INSERT);   // the chart's Insert Row
+            Settle();
+            ASSERT_TRUE(doc->GetSFCMap()->At(tagCoordinate(5, 0))) << "the row was not put in";
+        }
+    }
+}
 
 // "OUT Y9" (no such output) typed in step S20's ladder and left there, the chart in front, Delete
 // on the step: one box names the line, the step stays, and its ladder is in front with the line
