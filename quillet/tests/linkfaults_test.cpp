@@ -188,7 +188,7 @@ TEST_F(LinkFaults, ARunWhoseAnswerWasDamagedSaysTheOutcomeIsNotKnown)
 
 // The controller has a download password (4711) and locks password checks out after five wrong
 // answers in a row; this computer remembers none. F8 → 下载, and the passwords typed one after
-// the other into the prompt, 下载 clicked again after each refusal: two wrong ones and then the
+// the other into the prompt, 下载 clicked again after each refusal: four wrong ones and then the
 // right one download (the window's own checks are not counted against the user); five wrong ones
 // and then the right one say that the PLC refuses password checks for a while, not that a
 // command failed or the password is wrong.
@@ -204,7 +204,7 @@ TEST_F(LinkFaults, TheWindowsOwnPasswordChecksDoNotLockTheControllerOut)
     const struct {
         std::deque<QString> typed;
         bool downloads;
-    } cases[] = {{{"zzz", "zzz", "4711"}, true}, {{"zzz", "zzz", "zzz", "zzz", "zzz", "4711"}, false}};
+    } cases[] = {{{"zzz", "zzz", "zzz", "zzz", "4711"}, true}, {{"zzz", "zzz", "zzz", "zzz", "zzz", "4711"}, false}};
     for (const auto& c : cases) {
         g_ClearRememberedPasswords();
         std::deque<QString> typed = c.typed;
