@@ -260,6 +260,18 @@ bool CDiskWatch::BeforeProjectFileWrite()
     return ok;
 }
 
+bool CDiskWatch::WriteGoneProjectFile(QStringList& written)
+{
+    CProjCenter* pc = m_app.IsProjectOpen() ? m_app.GetProjCenter() : nullptr;
+    if (!pc || !pc->IsFileGoneFromFolder())
+        return true;
+    pc->SetModified(TRUE);
+    if (!m_app.SaveProjectFile())
+        return false;
+    written << QDir::toNativeSeparators(pc->GetProjectPath());
+    return true;
+}
+
 QStringList CDiskWatch::ChangedOnDisk()
 {
     QStringList changed;

@@ -41,6 +41,10 @@ public:
     // The project file before a command writes it (a tree command): false when the user chose to
     // decide later or to open the project as the file holds it; nothing is then written.
     bool BeforeProjectFileWrite();
+    // The project file deleted outside the program (its folder standing) written anew from what
+    // this window holds, as Save Project writes it, and added to written for the box that names
+    // the files written again. False, the reason told, when it could not be written.
+    bool WriteGoneProjectFile(QStringList& written);
     // The files of open windows (and the project file) changed, deleted or moved outside the
     // program since this window last read or wrote them, each with its path: what a download
     // sends was compiled from the windows, and these no longer hold it.

@@ -8,6 +8,7 @@
 #include "app/project/fileproblem.h"
 #include "app/project/projcenter.h"
 #include "app/project/projectplace.h"
+#include "app/project/refusalids.h"
 #include "app/project/sysblockproblem.h"
 #include "app/dialogs/projproperty.h"
 #include "app/strovikapp.h"
@@ -591,6 +592,7 @@ BOOL CProjectSession::SaveProject(BOOL saveAs)
         int error;
     };
     QList<tagUnread> unread;   // files a Save As could not read to copy
+    bool folderLost = false;   // the project's folder has gone to a place not known
     std::function<void()> undoSaveAs = [] {};
     bool replacing = false;    // a Save As onto the file of another project
     QString oldFolder;
@@ -644,7 +646,20 @@ BOOL CProjectSession::SaveProject(BOOL saveAs)
         }
         replacing = QFileInfo::exists(target);
         oldFolder = FolderOf(oldPath);
-        const QString oldMonitor = GetFastMonitorFilePath();
+        // A folder moved since the project was opened (a file manager, a colleague) is where this
+        // window's hold on the project file followed it: the files are copied from there. One
+        // gone to a place not known is named once, as the folder.
+        QString sourceFolder = oldFolder;
+        if (!QFileInfo(oldFolder).isDir()) {
+            const QString now = m_pProjCenter->LockedFilePath();
+            folderLost = now.isEmpty();
+            if (!folderLost)
+                sourceFolder = FolderOf(now);
+        }
+        const auto source = [&oldFolder, sourceFolder](const QString& path) {
+            return path.startsWith(oldFolder + u'/') ? sourceFolder + path.mid(oldFolder.size()) : path;
+        };
+        const QString oldMonitor = source(GetFastMonitorFilePath());
         for (const char* sub : {"POUS", "Release", "DATA", "Temp", "UpLoad"})
             makeFolder(FolderOf(target) + u'/' + QLatin1String(sub));
         QStringList oldPaths, newPaths;
@@ -682,7 +697,7 @@ BOOL CProjectSession::SaveProject(BOOL saveAs)
         for (qsizetype i = 0; i < oldPaths.size() && i < newPaths.size(); ++i) {
             if (oldPaths[i] == newPaths[i])
                 continue;
-            if (!copy(oldPaths[i], newPaths[i])) {
+            if (!copy(source(oldPaths[i]), newPaths[i])) {
                 g_FinishSave(batch, false, newPaths[i], true);
                 undoSaveAs();
                 return FALSE;
@@ -736,14 +751,17 @@ BOOL CProjectSession::SaveProject(BOOL saveAs)
     QStringList notCopied;
     for (const tagUnread& u : unread)
         if (!CFileBatch::Stages(u.to))
-            notCopied << QDir::toNativeSeparators(u.from) + QStringLiteral(": ") + g_FileErrorText(u.error, u.from);
+            notCopied << QDir::toNativeSeparators(u.from) + (folderLost ? QString() : QStringLiteral(": ") + g_FileErrorText(u.error, u.from));
     if (!g_FinishSave(batch, true, QString(), true)) {
         undoSaveAs();
         return FALSE;
     }
-    if (!notCopied.isEmpty())
-        AfxMessageBox(g_FormatString(IDS_SAVE_AS_NOT_COPIED, {QDir::toNativeSeparators(m_pProjCenter->GetProjectPath()), notCopied.join(u'\n')}),
-                      MB_OK | MB_ICONEXCLAMATION, IDS_SAVE_AS_NOT_COPIED);
+    const QString saved = QDir::toNativeSeparators(m_pProjCenter->GetProjectPath());
+    if (!notCopied.isEmpty() && folderLost)
+        AfxMessageBox(g_FormatString(IDS_SAVE_AS_FOLDER_GONE, {saved, QDir::toNativeSeparators(oldFolder), notCopied.join(u'\n')}),
+                      MB_OK | MB_ICONEXCLAMATION, IDS_SAVE_AS_FOLDER_GONE);
+    else if (!notCopied.isEmpty())
+        AfxMessageBox(g_FormatString(IDS_SAVE_AS_NOT_COPIED, {saved, notCopied.join(u'\n')}), MB_OK | MB_ICONEXCLAMATION, IDS_SAVE_AS_NOT_COPIED);
     if (saveAs) {
         // What the replaced project left (its compiled files above all) is not this project's.
         if (replacing) {

@@ -3,7 +3,9 @@
 #include "app/childframe.h"
 #include "app/diskwatch.h"
 #include "app/mdidocbase.h"
+#include "app/project/fileproblem.h"
 #include "app/project/modelbinding.h"
+#include "app/project/refusalids.h"
 #include "app/project/projcenter.h"
 #include "app/strovikapp.h"
 #include "app/panes/workspacebar.h"
@@ -22,10 +24,13 @@
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTabBar>
+#include <cerrno>
+#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -65,6 +70,27 @@ bool DownloadAfterFailedCompile(const compilerecord::tagExamined& release)
     const UINT id = errors > 0 ? 64920 : 64921;
     const QString text = errors > 0 ? g_FormatString(id, {QString::number(errors)}) : g_LoadString(id);
     return AfxMessageBox(text, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2, id) == IDYES;
+}
+
+// The compile puts its files into the project's folder (a staging folder beside "Release", then
+// "Release" itself): a project on a write-protected medium or a read-only share cannot take them.
+// Said in one box, naming the folder and why, before anything is laid out, saved or compiled.
+bool TellCompileFolderNotWritable()
+{
+    CStrovikApp* app = AfxGetApp();
+    CProjCenter* pc = app && app->IsProjectOpen() ? app->GetProjCenter() : nullptr;
+    if (!pc)
+        return false;
+    const QString folder = pc->GetProjectFolder();
+    for (const QString& at : {folder, folder + QStringLiteral("/Release")}) {
+        if (!QFileInfo(at).isDir() || ::access(QFile::encodeName(at).constData(), W_OK) == 0)
+            continue;
+        const int error = errno;
+        AfxMessageBox(g_FormatString(IDS_COMPILE_FOLDER_NOT_WRITABLE, {QDir::toNativeSeparators(at), g_FileErrorText(error)}),
+                      MB_OK | MB_ICONEXCLAMATION, IDS_COMPILE_FOLDER_NOT_WRITABLE);
+        return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -221,7 +247,7 @@ void CMainFrame::OnCompile()
 
 void CMainFrame::OnCompileAll()
 {
-    if (!CommitActiveEdit())
+    if (!CommitActiveEdit() || TellCompileFolderNotWritable())
         return;
     // Edited ladders are laid out before they are saved, for the width of the window that shows
     // them: a ladder behind another tab has no width of its own and keeps its layout, and one
@@ -250,6 +276,14 @@ void CMainFrame::OnCompileAll()
 
 void CMainFrame::CompileProject(const QString& note)
 {
+    // A download, monitoring, comparison or package that waited for this compile ends as one
+    // whose compile sent nothing.
+    if (TellCompileFolderNotWritable()) {
+        if (m_nPendingTask == emTaskDownload)
+            EndDownloadUnchanged();
+        m_nPendingTask = emTaskNone;
+        return;
+    }
     PrepareCompilePage();
     WriteCompileHeader();
     if (!note.isEmpty()) {

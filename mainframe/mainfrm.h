@@ -214,6 +214,10 @@ public:
     void OnChildActivate(CDocument* doc);
     void SetActiveChildIcon();
     bool CommitActiveEdit() override;
+    // Enters the field that has the keys (a name being typed in the project tree too) before a
+    // command moves them to another document or closes one; false when it refused its text (its
+    // box said why) and the command ends there. Texts kept in windows behind wait for theirs.
+    bool CommitFocusedField();
 
     // View and project commands.
     void OnZoom(UINT id);

@@ -403,7 +403,12 @@ void CMainFrame::RegisterCommands()
         OnCommand(id, [this, id] { ToggleBar(id); });
     OnCommandRange(ID_VIEW_USER_TOOLBAR_FIRST, ID_VIEW_USER_TOOLBAR_LAST, [this](UINT id) { ToggleBar(id); });
     OnCommand(ID_VIEW_CUSTOMIZE, [this] { OnCustomize(); });
-    OnCommand(ID_WINDOW_MANAGER, [this] { OnWindowManager(); });
+    // The window list closes and activates windows: a value being typed (a tree name too) is
+    // entered or refused before it opens.
+    OnCommand(ID_WINDOW_MANAGER, [this] {
+        if (CommitFocusedField())
+            OnWindowManager();
+    });
     OnCommandRange(ID_APP_LOOK, ID_APP_LOOK_FLAT, [](UINT id) {
         if (CStrovikApp* a = AfxGetApp())
             a->SetAppLook(id);

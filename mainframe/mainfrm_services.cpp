@@ -133,7 +133,8 @@ BOOL CMainFrame::SaveAllModified()
         return FALSE;
     // A file changed outside the program is chosen about before anything is written, as a save of
     // the project does; "decide later" writes nothing.
-    if (CDiskWatch* watch = g_GetService<CDiskWatch>(); watch && !watch->Check(true))
+    CDiskWatch* watch = g_GetService<CDiskWatch>();
+    if (watch && !watch->Check(true))
         return FALSE;
     QList<CMDIDocBase*> gone;
     for (CMDIDocBase* d : OpenDocs()) {
@@ -142,8 +143,12 @@ BOOL CMainFrame::SaveAllModified()
         else if (d->IsModified() && !d->DoFileSave())
             return FALSE;
     }
+    // A project file deleted outside the program is written anew, as Save Project writes it.
+    QStringList projectGone;
+    if (watch && !watch->WriteGoneProjectFile(projectGone))
+        return FALSE;
     // A window whose file has gone from the disk is written too, and the box says which.
-    if (!CMDIDocBase::SaveGoneFiles(gone))
+    if (!CMDIDocBase::SaveGoneFiles(gone, projectGone))
         return FALSE;
     // What the configuration's pages changed in the system block (an axis, a port) is saved too.
     IProjectService* project = g_GetService<IProjectService>();
@@ -774,7 +779,7 @@ void CMainFrame::ChangePlcType()
 {
     CStrovikApp* app = AfxGetApp();
     CProjCenter* proj = app ? app->GetProjCenter() : nullptr;
-    if (!proj)
+    if (!proj || !CommitActiveEdit())
         return;
     // The change of model runs the project property dialog in its properties mode.
     if (!app->Services().Get<IProjectPrompts>()) {

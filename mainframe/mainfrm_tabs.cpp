@@ -5,6 +5,7 @@
 #include "mainframe/tabgroups.h"
 #include "platform/core/strings.h"
 #include "platform/widgets/commandactions.h"
+#include "platform/widgets/editcommit.h"
 #include "platform/widgets/menuresource.h"
 #include "resources/quillet_ids.h"
 #include <QMdiSubWindow>
@@ -17,7 +18,7 @@ bool IsTabGroupCommand(UINT id) { return id >= ID_MDI_NEW_HORZ_TAB_GROUP && id <
 void CMainFrame::RegisterTabCommands()
 {
     OnCommand(ID_FILE_CLOSE, [this] {
-        if (QMdiSubWindow* w = FrontSubWindow())
+        if (QMdiSubWindow* w = FrontSubWindow(); w && CommitFocusedField())
             w->close();
     });
     OnCommand(ID_MDI_NEW_HORZ_TAB_GROUP, [this] { m_pMdiArea->NewGroup(FrontSubWindow(), true); });
@@ -25,6 +26,8 @@ void CMainFrame::RegisterTabCommands()
     OnCommand(ID_MDI_MOVE_TO_NEXT_GROUP, [this] { m_pMdiArea->MoveToNext(FrontSubWindow()); });
     OnCommand(ID_MDI_MOVE_TO_PREV_GROUP, [this] { m_pMdiArea->MoveToPrevious(FrontSubWindow()); });
 }
+
+bool CMainFrame::CommitFocusedField() { return g_CommitFocusedEdit(this); }
 
 void CMainFrame::FillTabState(tagFrameState& s) const
 {

@@ -177,8 +177,9 @@ long RunAndConfirm(bool report)
 
 // Puts the controller into the wanted state, after the question when there is one; false when
 // the state could not be read, the user declined or the command failed, each reported. changed
-// tells whether the command here changed the state.
-bool BringPlcInto(EnumGCMState wanted, UINT question, bool& changed)
+// tells whether the command here changed the state; *sent gets the stop command's result when one
+// was sent.
+bool BringPlcInto(EnumGCMState wanted, UINT question, bool& changed, long* sent = nullptr)
 {
     changed = false;
     EnumGCMState state = emGCMStateStop;
@@ -198,11 +199,45 @@ bool BringPlcInto(EnumGCMState wanted, UINT question, bool& changed)
         return changed;
     }
     const long done = SendCommand(emCmdStop);
+    if (sent)
+        *sent = done;
     if (done != 1)
         g_ReportCommResult(done, g_LoadString(63034));
     g_ShowStateAfterCommand(done, g_LoadString(63034));
     changed = done == 1;
     return changed;
+}
+
+// A stop whose answer never came whole may or may not have stopped the controller; the operation
+// that needed it was not started. One box says so, with the cause and the state the controller
+// gives when it is read again (RUN offered when it stands still); without an answer the state is
+// left unknown.
+void TellStopOutcomeUnknown(const QString& operation, long result)
+{
+    const QString stop = g_LoadString(63034);
+    QString text = g_DialogText(QStringLiteral("%1没有进行，PLC中的程序和数据没有改变。")).arg(operation) + u'\n';
+    text += result == tavrin::kResDamaged ? g_DialogText(QStringLiteral("%1：PLC的回答在传送中损坏（连接的故障，不是PLC的拒绝）")).arg(stop)
+                                          : g_FormatCommResult(result, stop).text;
+    g_SayOnCommPage(text.section(u'\n', 0, 0));
+    EnumGCMState state = emGCMStateStop;
+    const long read = result == tavrin::kResDamaged ? CCommunicater::GetGCMState(&state, 0, emExecuteBlock, emCommandLevelNormal) : 0;
+    if (read == 1)
+        g_NoteRunStateRead(read, state);
+    if (read != 1) {
+        text += u'\n' + g_DialogText(QStringLiteral("PLC是否已停止不得而知：PLC的运行状态未知。"));
+        AfxMessageBox(text, MB_OK | MB_ICONWARNING);
+        return;
+    }
+    if (state == emGCMStateRun) {
+        text += u'\n' + g_DialogText(QStringLiteral("再次读取：PLC仍在运行。"));
+        AfxMessageBox(text, MB_OK | MB_ICONWARNING);
+        return;
+    }
+    text += u'\n' + g_DialogText(QStringLiteral("再次读取：PLC处于停止状态。")) + QStringLiteral("\n\n") +
+            g_DialogText(QStringLiteral("是否让PLC重新运行？"));
+    // No is the default: an Enter pressed out of habit leaves the machine standing.
+    if (AfxMessageBox(text, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES)
+        RunAndConfirm(true);
 }
 
 }  // namespace
@@ -262,13 +297,16 @@ QString g_RunRefusalText(const QString& operation, int code, const QString& erro
 bool g_ConfirmStopPlc(bool ask, const QString& operation, bool* stopped)
 {
     bool changed = false;
-    const bool ok = BringPlcInto(emGCMStateStop, ask ? 62590 : 0, changed);
+    long sent = 0;
+    const bool ok = BringPlcInto(emGCMStateStop, ask ? 62590 : 0, changed, &sent);
     // Stopped on the user's behalf: the status line and the communication page say so, not
     // only the controller.
     if (changed)
         g_SayOnCommPage(g_FormatString(64970, {operation.isEmpty() ? g_LoadString(63034) : operation}));
     if (stopped)
         *stopped = *stopped || changed;
+    if (!ok && (sent == tavrin::kResDamaged || sent == 3 || sent == 4))
+        TellStopOutcomeUnknown(operation.isEmpty() ? g_LoadString(63034) : operation, sent);
     return ok;
 }
 

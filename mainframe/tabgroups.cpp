@@ -46,7 +46,10 @@ CMdiTabGroups::CMdiTabGroups(QWidget* parent) : QWidget(parent)
     for (const auto& [keys, forward] : walkKeys) {
         auto* shortcut = new QShortcut(keys, this);
         shortcut->setContext(Qt::WindowShortcut);
-        connect(shortcut, &QShortcut::activated, this, [this, forward = forward] { WalkStep(forward); });
+        connect(shortcut, &QShortcut::activated, this, [this, forward = forward] {
+            if (m_useOrder.Walking() || !beforeWalk || beforeWalk())
+                WalkStep(forward);
+        });
     }
     m_pWalkKeys = new CEventWatch([this](QObject* watched, QEvent* e) { return WatchWalkKeys(watched, e); }, &m_listening);
     qApp->installEventFilter(m_pWalkKeys);

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 
 class QMdiArea;
 class QMdiSubWindow;
@@ -57,6 +58,9 @@ public:
     QMdiSubWindow* WalkStep(bool forward);
     void EndWalk();
     bool IsWalking() const { return m_useOrder.Walking(); }
+    // Asked before the keys start a walk: false leaves the windows as they are (a value typed in
+    // the window was refused, and its box said why).
+    std::function<bool()> beforeWalk;
 
 signals:
     // The active window changed (null: no window is left in any group).

@@ -16,14 +16,17 @@
 #include "extlib/gorlen/ucodecrypt.h"
 #include "extlib/queryer/queryer.h"
 #include "extlib/tavrin/communicater.h"
+#include "mainframe/commreport.h"
 #include "mainframe/compilecmds.h"
 #include "mainframe/mainfrm.h"
 #include "mainframe/progressdlg.h"
 #include "mainframe/uploaddlg.h"
+#include "mainframe/uploadreport.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
 #include "platform/widgets/modalrunner.h"
 #include "resources/quillet_ids.h"
+#include <QByteArray>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -140,6 +143,39 @@ void MoveFiles(const QString& from, const QString& to)
         MoveFile(from + u'/' + name, to + u'/' + name);
 }
 
+// What the controller holds of the parts an upload fetches, as it tells it: the size and check
+// value of each stored file (an earlier controller: its program's check). Read before the
+// transfer and again once every answer is in, so that a download made meanwhile (another window,
+// another computer) is not installed as what the controller holds. Empty when it could not be read.
+QByteArray HeldIdentity(const CUpLoadModel& parts, long& result)
+{
+    QByteArray out;
+    tagStoredFiles stored;
+    result = CCommunicater::GetStoredFiles(&stored, emExecuteBlock, emCommandLevelNormal);
+    if (result == 1 && stored.bKnown) {
+        QList<int> codes;
+        if (parts.m_bProgram)
+            codes << emCmdDownloadUCode << emCmdDownloadPOU << emCmdDownloadGVT;
+        if (parts.m_bSysBlock)
+            codes << emCmdDownloadSysBlock;
+        if (parts.m_bDataBlock)
+            codes << emCmdDownloadDataBlock << emCmdDownloadDatBlock;
+        for (const tagStoredFile& f : stored.arrFiles)
+            if (codes.contains(f.wCode))
+                out += QByteArray::number(f.wCode) + ':' + QByteArray::number(f.bHeld) + ':' + QByteArray::number(f.dwSize) +
+                       ':' + QByteArray::number(f.dwCrc32) + ';';
+        return out;
+    }
+    if (result == 1 && parts.m_bProgram) {
+        tagProgramCheck check;
+        result = CCommunicater::ProgramValidate(&check, emCmdProgramValidate, emExecuteBlock, emCommandLevelNormal);
+        if (result == 1)
+            out = QByteArray::number(check.wResult) + ':' + QByteArray::number(check.wProgramCRC) + ':' +
+                  QByteArray::number(check.dwProgramSize);
+    }
+    return out;
+}
+
 }  // namespace
 
 // An upload whose controller files and back-translation wait in a hidden folder at the new
@@ -226,6 +262,8 @@ void CMainFrame::OnUpload()
     }
     const CTransferPlan plan(99, parts.m_bProgram, true, parts.m_bSysBlock, parts.m_bDataBlock, 2, received, false, &info,
                              UploadTraits(project.m_strLibPath), false);
+    long heldRead = 0;
+    const QByteArray held = HeldIdentity(parts, heldRead);
     if (RunTransfer(plan) != IDOK) {
         AbandonUpload(project, received);
         return;
@@ -240,13 +278,27 @@ void CMainFrame::OnUpload()
     // one stays.
     if (m_uploadOutlook.taken.isEmpty()) {
         PrepareCompilePage();
-        ReportUploadLosses(m_uploadOutlook, {});
+        // Nothing is replaced: only what the controller lacks is named, no loss of the project.
+        ReportUploadLosses(g_UploadOutlook({parts.m_bProgram, parts.m_bSysBlock, parts.m_bDataBlock}, info, tagReplacedProject{}), {});
         AbandonUpload(project, received);
         AfxMessageBox(g_DialogText(QStringLiteral("PLC中没有所选的内容，什么也没有取回；没有建立新工程。")), MB_OK | MB_ICONINFORMATION);
         return;
     }
     if (m_uploadOutlook.LosesSomething() && AfxMessageBox(m_uploadOutlook.Question(), MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2) != IDOK) {
         AbandonUpload(project, received);
+        return;
+    }
+    // The question may have waited while the controller was downloaded to: what came is installed
+    // only while the controller still holds it.
+    if (long again = 0; heldRead == 1 && !held.isEmpty() && HeldIdentity(parts, again) != held) {
+        const QString upload = g_LoadString(63155);
+        const QString why = again == 1 ? g_DialogText(QStringLiteral("%1：取回文件之后，PLC中的内容已经改变（另一个窗口或另一台计算机向PLC下载过）；取回的不再是PLC现在所存的内容，请重新上载。")).arg(upload)
+                                       : g_FormatCommResult(again, upload).text + u'\n' +
+                                             g_DialogText(QStringLiteral("取回文件之后不能再次读取PLC：不知道PLC是否仍存有取回的内容。"));
+        const QString text = why + u'\n' + g_DialogText(QStringLiteral("没有建立新工程；打开的工程和磁盘上的工程都没有改变。"));
+        g_SayOnCommPage(why.section(u'\n', 0, 0));
+        AbandonUpload(project, received);
+        AfxMessageBox(text, MB_OK | MB_ICONWARNING);
         return;
     }
     // The back-translation runs in the hidden folder too, apart from the open project: a program

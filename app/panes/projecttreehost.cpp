@@ -10,6 +10,7 @@
 #include "extlib/gorlen/datamanagecenter.h"
 #include "platform/widgets/modalrunner.h"
 #include "extlib/gorlen/projtables.h"
+#include "platform/core/fileio.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
 #include "platform/widgets/docview.h"
@@ -173,6 +174,33 @@ void CAppProjTreeHost::CloseProject()
         App()->CloseProject(FALSE, TRUE);
 }
 bool CAppProjTreeHost::SaveProjectFile() { return App() && App()->SaveProjectFile(); }
+bool CAppProjTreeHost::WriteFileRecord(const tagFileProp& record, tagFileFailure& failure)
+{
+    CProjCenter* proj = Proj();
+    if (!proj)
+        return false;
+    const BOOL wasModified = proj->IsOwnModified();
+    proj->UpdateFile(&record, TRUE);
+    proj->RefreshFilePath(record.nID);
+    if (proj->GetProjectPath().isEmpty())
+        return true;
+    // The outermost batch: the save's failure comes back here, for the command to tell in its
+    // own words.
+    CFileBatch batch;
+    const bool saved = App()->SaveProjectFile() != FALSE;
+    const bool declined = !saved && !batch.Failure();
+    if (!saved)
+        batch.Fail(proj->GetProjectPath(), kFileErrNotWritten);
+    if (batch.Commit())
+        return true;
+    if (declined)
+        return false;
+    failure = batch.Failure();
+    if (failure.path.isEmpty())
+        failure.path = proj->GetProjectPath();
+    proj->SetModified(wasModified);
+    return false;
+}
 void CAppProjTreeHost::SetProjectModified()
 {
     if (App())

@@ -33,6 +33,22 @@ CTreeCtrlView::CTreeCtrlView(CTreeCtrlEx* tree, QWidget* parent) : QTreeWidget(p
         ScheduleRebuild();
     });
     m_pTree->SetItemChangeListener([this](HTREEITEM item) { UpdateItem(item); });
+    // A box or a menu took the keys from the label editor for a while, and when it went they came
+    // back elsewhere (another document came to the front): the edit ends then, entered or
+    // refused, as when the focus leaves it; never left open without the keys.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (!m_labelEditor || !now || now == m_labelEditor)
+            return;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                QWidget* focus = QApplication::focusWidget();
+                if (m_labelEditor && focus && focus != m_labelEditor && !QApplication::activeModalWidget() &&
+                    !QApplication::activePopupWidget())
+                    EndLabelEdit(true);
+            },
+            Qt::QueuedConnection);
+    });
     connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* i) {
         if (!m_bRebuilding)
             m_pTree->Expand(HandleOf(i), TVE_EXPAND);
@@ -220,16 +236,17 @@ void CTreeCtrlView::EditLabel(HTREEITEM h, const QString& initialText)
     m_bRebuilding = false;
     m_hEditing = h;
     editItem(item);
-    m_labelEditor = qobject_cast<QLineEdit*>(itemWidget(item, 0));
-    if (!m_labelEditor) {
+    auto* editor = qobject_cast<QLineEdit*>(itemWidget(item, 0));
+    if (!editor) {
         m_hEditing = nullptr;
         return;
     }
+    m_labelEditor = editor;
     // The editor's keys and its losing the focus come here before the item delegate's own
     // handling, which would commit through the model and let Enter go on to the tree.
-    m_labelEditor->installEventFilter(this);
+    editor->installEventFilter(this);
     // What the user types replaces the label, as in every label editor.
-    m_labelEditor->selectAll();
+    editor->selectAll();
 }
 
 bool CTreeCtrlView::HoldsItem(HTREEITEM h) const
@@ -250,13 +267,16 @@ bool CTreeCtrlView::HoldsItem(HTREEITEM h) const
 bool CTreeCtrlView::EndLabelEdit(bool commit)
 {
     const HTREEITEM h = std::exchange(m_hEditing, nullptr);
-    QPointer<QLineEdit> editor = std::exchange(m_labelEditor, nullptr);
+    const QPointer<QWidget> editor = std::exchange(m_labelEditor, nullptr);
     if (!h || !editor)
         return true;
-    const QString text = editor->text();
+    // An editor already being destroyed is a line edit no more: nothing is read from it.
+    auto* line = qobject_cast<QLineEdit*>(editor.data());
+    const QString text = line ? line->text() : QString();
     editor->removeEventFilter(this);
     // The editor goes before the callback runs: a box it shows hands the keys back to the tree.
-    closeEditor(editor, QAbstractItemDelegate::NoHint);
+    if (line)
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
     if (QTreeWidgetItem* item = m_items.value(h)) {
         m_bRebuilding = true;
         item->setFlags(item->flags() & ~Qt::ItemIsEditable);
@@ -264,9 +284,25 @@ bool CTreeCtrlView::EndLabelEdit(bool commit)
         item->setData(0, Qt::DisplayRole, QVariant());
         m_bRebuilding = false;
     }
-    const bool taken = !commit || !onEndLabelEdit || onEndLabelEdit(h, text);
+    const bool taken = !commit || !line || !onEndLabelEdit || onEndLabelEdit(h, text);
     ScheduleRebuild();
     return taken;
+}
+
+void CTreeCtrlView::commitData(QWidget* editor)
+{
+    // The label's text goes to the tree's owner alone, never into the item through the model.
+    if (!editor || editor != m_labelEditor)
+        QTreeWidget::commitData(editor);
+}
+
+void CTreeCtrlView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    if (editor && editor == m_labelEditor) {
+        EndLabelEdit(true);
+        return;
+    }
+    QTreeWidget::closeEditor(editor, hint);
 }
 
 void CTreeCtrlView::mouseDoubleClickEvent(QMouseEvent* e)
@@ -359,7 +395,12 @@ bool CTreeCtrlView::IsDragging() const
 
 bool CTreeCtrlView::eventFilter(QObject* watched, QEvent* e)
 {
-    if (m_labelEditor && watched == m_labelEditor) {
+    // Compared as objects: an editor being destroyed sends its last events as a plain widget.
+    if (watched && watched == m_labelEditor.data()) {
+        if (!qobject_cast<QLineEdit*>(watched)) {
+            EndLabelEdit(false);
+            return false;
+        }
         const auto ends = [](QEvent* event) {
             const int key = static_cast<QKeyEvent*>(event)->key();
             return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Escape;

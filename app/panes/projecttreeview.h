@@ -7,8 +7,6 @@
 #include <QPointer>
 #include <QTreeWidget>
 
-class QLineEdit;
-
 class CTreeCtrlView : public QTreeWidget, public IEditCommitter {
     Q_OBJECT
 public:
@@ -57,6 +55,10 @@ protected:
     void contextMenuEvent(QContextMenuEvent* e) override;
     void hideEvent(QHideEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
+    // The item view's own closing of the label editor (the current item changed under it) ends
+    // the edit as the focus leaving it does: entered or refused, never dropped unseen.
+    void commitData(QWidget* editor) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
     // Ends the open label edit, with the typed text (commit) or without; false when the callback
@@ -92,5 +94,7 @@ private:
     bool m_bPressed = false;
     QPoint m_pressPos;
     HTREEITEM m_hEditing = nullptr;
-    QPointer<QLineEdit> m_labelEditor;
+    // Held as a widget: while it is being destroyed it is no longer a line edit, and its last
+    // events still come through the filter.
+    QPointer<QWidget> m_labelEditor;
 };

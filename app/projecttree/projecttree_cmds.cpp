@@ -1,5 +1,7 @@
 // Commands of the project, program and table nodes and of the configuration nodes.
+#include "app/project/fileproblem.h"
 #include "app/project/naming.h"
+#include "app/project/refusalids.h"
 #include "app/projecttree/projecttree.h"
 #include "app/projecttree/projecttreecfg.h"
 #include "app/projecttree/projecttreehost.h"
@@ -8,6 +10,7 @@
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
 #include "resources/quillet_ids.h"
+#include <QDir>
 #include <QRegularExpression>
 #include <utility>
 
@@ -20,6 +23,18 @@ QString FileNameOf(const QString& path)
     QString p = path;
     p.replace(u'\\', u'/');
     return p.section(u'/', -1);
+}
+// One box for a rename or a change of properties taken back: what was refused, the project file
+// and why. Nothing is said when the user chose not to write the project file.
+void TellNotRecorded(const QString& name, const QString& newName, const tagFileFailure& failure)
+{
+    if (!failure || failure.told)
+        return;
+    const QString file = QDir::toNativeSeparators(failure.path), cause = g_FileErrorText(failure.error, failure.path);
+    if (newName != name)
+        Say(IDS_RENAME_NOT_RECORDED, {name, newName, file, cause});
+    else
+        Say(IDS_PROPERTIES_NOT_RECORDED, {name, file, cause});
 }
 }  // namespace
 
@@ -164,18 +179,18 @@ void CWorkSpaceTreeCtrl::OnProperties()
     record.strDesc = edited.strDesc;
     record.strAuthor = edited.strAuthor;
     record.nNumber = edited.nNumber;
-    m_pHost->UpdateFile(record, true);
-    m_pHost->RefreshFilePath(record.nID);
-    if (!m_pHost->GetProjectPath().isEmpty() && !m_pHost->SaveProjectFile()) {
+    if (tagFileFailure failure; !m_pHost->WriteFileRecord(record, failure)) {
         UndoFileChange(before, moved ? newPath : QString());
+        TellNotRecorded(before.strName, edited.strName, failure);
         return;
     }
     m_pHost->ResetProjectPane();
     m_pHost->RenameDocWindow(record.nID, newPath);
 }
 
-// A rename whose project file could not be written (the save said why) is taken back whole: the
-// file its old name, the cross reference and the record as they were.
+// A rename whose project file could not be written is taken back whole: the file its old name,
+// the cross reference and the record (with its path) as they were, the project not marked
+// modified by it.
 void CWorkSpaceTreeCtrl::UndoFileChange(const tagFileProp& before, const QString& movedTo)
 {
     if (!movedTo.isEmpty()) {
@@ -184,7 +199,6 @@ void CWorkSpaceTreeCtrl::UndoFileChange(const tagFileProp& before, const QString
             m_pHost->CrossRefRename(FileNameOf(movedTo), FileNameOf(before.strPath));
     }
     m_pHost->UpdateFile(before, false);
-    m_pHost->RefreshFilePath(before.nID);
     m_pHost->ResetProjectPane();
 }
 
@@ -339,11 +353,10 @@ bool CWorkSpaceTreeCtrl::EndRename(const QString& typed, bool& restart)
             return false;
         }
     }
-    m_pHost->UpdateFile(r, true);
-    m_pHost->RefreshFilePath(r.nID);
-    if (!m_pHost->GetProjectPath().isEmpty() && !m_pHost->SaveProjectFile()) {
+    if (tagFileFailure failure; !m_pHost->WriteFileRecord(r, failure)) {
         UndoFileChange(before, oldPath != newPath ? newPath : QString());
         m_bEditLabels = false;
+        TellNotRecorded(before.strName, typed, failure);
         return false;
     }
     m_pHost->ResetProjectPane();

@@ -4,6 +4,7 @@
 // running application; a dialog that does not exist yet reports that it is not available. The
 // sections open their own dialogs: this interface does not grow with them.
 #include "app/project/projcenter.h"
+#include "platform/core/fileio.h"
 #include <QString>
 #include <QStringList>
 
@@ -38,6 +39,11 @@ public:
     virtual bool QuerySaveProject() = 0;
     virtual void CloseProject() = 0;
     virtual bool SaveProjectFile() = 0;
+    // A record a tree command changed (a rename, its properties) taken into the project with the
+    // project file written, a failure not told: false with the file and why (no failure when the
+    // user chose not to write it, asked about a project file changed outside), and the project
+    // then counts as modified only as it did before the command.
+    virtual bool WriteFileRecord(const tagFileProp& record, tagFileFailure& failure) = 0;
     virtual void SetProjectModified() = 0;
     virtual QString GetFilePathByType(int type) = 0;
     // Project centre.
@@ -108,6 +114,7 @@ public:
     bool QuerySaveProject() override;
     void CloseProject() override;
     bool SaveProjectFile() override;
+    bool WriteFileRecord(const tagFileProp& record, tagFileFailure& failure) override;
     void SetProjectModified() override;
     QString GetFilePathByType(int type) override;
     QString BuildFilePath(const tagFileProp& record) override;

@@ -93,6 +93,12 @@ public:
     bool QuerySaveProject() override { return true; }
     void CloseProject() override { log << "close"; }
     bool SaveProjectFile() override { log << "saveprojectfile"; return true; }
+    bool WriteFileRecord(const tagFileProp& r, tagFileFailure&) override
+    {
+        UpdateFile(r, true);
+        log << "saveprojectfile";
+        return true;
+    }
     void SetProjectModified() override { dc.SetModifyFlag(1); }
     QString GetFilePathByType(int) override { return {}; }
     QString BuildFilePath(const tagFileProp& r) override { return QStringLiteral("/p/POUS/%1").arg(r.strName); }

@@ -26,6 +26,7 @@
 #include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <utility>
 
 using dlgtext::T;
 
@@ -340,7 +341,8 @@ CCamElectronicDlg::CCamElectronicDlg(CCamSetting* record, bool freeRange, bool e
             return;
         const QString text = m_grid->EditorWidget() ? m_grid->Grid().EditText() : m_grid->Grid().TextMatrix(row, col);
         if (const unsigned msg = m_model->EditMaster(row - 1, text)) {
-            AfxMessageBox(msg);
+            // The editor stays open with the text as typed.
+            AfxMessageBox(m_model->PointMasterRefusal(row - 1, text, msg), MB_OK | MB_ICONEXCLAMATION, msg);
             cancel = true;
         }
     };
@@ -422,29 +424,25 @@ void CCamElectronicDlg::OnUnit(bool millimetres)
 
 void CCamElectronicDlg::OnEdit(QLineEdit* edit)
 {
-    if (edit == m_length) {
-        TakeLength();
-        return;
-    }
-    if (const unsigned msg = m_model->SetSlaveLimitText(edit == m_max, edit->text()))
-        AfxMessageBox(msg);
-    Refresh();
+    TakeField(edit);
 }
 
-bool CCamElectronicDlg::TakeLength()
+bool CCamElectronicDlg::TakeField(QLineEdit* edit)
 {
-    const QString typed = m_length->text();
-    const unsigned msg = m_model->SetMasterLengthText(typed);
+    const QString typed = edit->text();
+    const bool length = edit == m_length;
+    const unsigned msg = length ? m_model->SetMasterLengthText(typed) : m_model->SetSlaveLimitText(edit == m_max, typed);
     if (!msg) {
         Refresh();
         return true;
     }
-    AfxMessageBox(m_model->MasterLengthRefusal(typed, msg), MB_OK | MB_ICONEXCLAMATION, msg);
+    AfxMessageBox(length ? m_model->MasterLengthRefusal(typed, msg) : m_model->SlaveLimitRefusal(typed, msg),
+                  MB_OK | MB_ICONEXCLAMATION, msg);
     Refresh();
     // The user corrects what he typed, not a value put back in its place.
-    m_length->setText(typed);
-    m_length->setFocus();
-    m_length->selectAll();
+    edit->setText(typed);
+    edit->setFocus();
+    edit->selectAll();
     // The OK press that moved the keys out of the field is answered by this box alone.
     m_refusing = true;
     QTimer::singleShot(0, this, [this] { m_refusing = false; });
@@ -488,10 +486,13 @@ void CCamElectronicDlg::OnSwitches()
 
 void CCamElectronicDlg::accept()
 {
-    // A length typed but not yet taken (OK by its key, with the keys still in the field) is taken
-    // or refused first.
-    if (m_editable && m_length->text() != m_model->MasterLengthText() && (m_refusing || !TakeLength()))
-        return;
+    // A length or slave limit still in the middle of its typing (OK pressed with the keys in the
+    // field) is taken or refused first.
+    const std::pair<QLineEdit*, QString> fields[] = {
+        {m_length, m_model->MasterLengthText()}, {m_min, m_model->SlaveMinText()}, {m_max, m_model->SlaveMaxText()}};
+    for (const auto& [edit, taken] : fields)
+        if (m_editable && edit->text() != taken && (m_refusing || !TakeField(edit)))
+            return;
     int row = 0;
     if (const unsigned refusal = m_model->OKRefusal(row)) {
         // The row that breaks the table is shown and named.

@@ -63,12 +63,12 @@ private:
     void OnSwitches();
     void OnUnit(bool millimetres);
     void OnEdit(QLineEdit* edit);
-    // The master length as typed: applied, or refused in a box with the typed text kept in the
-    // field. False when refused.
-    bool TakeLength();
+    // The master length or a slave limit as typed: applied, or refused in a box naming the field
+    // with the typed text kept in it. False when refused.
+    bool TakeField(QLineEdit* edit);
 
     CCamSetting* m_record;
-    bool m_refusing = false;  // a refusal of the length was just said; a click it interrupted says nothing more
+    bool m_refusing = false;  // a refusal of a field was just said; a click it interrupted says nothing more
     bool m_editable;
     std::unique_ptr<CCamPointModel> m_model;
     CFlexGrid* m_grid = nullptr;

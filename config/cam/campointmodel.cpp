@@ -12,6 +12,8 @@ enum : unsigned {
     kMsgMasterBelowPoints = 63433,
     kMsgSlaveOrder = 63435,
     kMsgLineTypes = 63430,
+    kMsgColumns = 63429,   // the point table's column headers
+    kMsgRow = 62918,       // "第%d行："
 };
 constexpr double kMmLimit = 100000;
 constexpr double kPulseMasterMax = 4294967295.0;
@@ -27,6 +29,18 @@ double Rounded(double v, int decimals)
 QString RoundedText(double v, int decimals)
 {
     return QString::number(Rounded(v, decimals), 'f', decimals);
+}
+
+// A typed text refused (msg) in the field labelled so: a text that is no number is told so; the
+// range message (rangeMsg) comes with the range it means.
+QString FieldRefusal(const QString& label, const QString& text, unsigned msg, unsigned rangeMsg, const QString& range)
+{
+    bool number = false;
+    text.trimmed().toDouble(&number);
+    if (msg == rangeMsg && !number)
+        return g_FieldMessage(label, dlgtext::T("请输入一个数字。"));
+    const QString hint = msg == rangeMsg ? range : QString();
+    return g_FieldMessage(label, g_LoadString(msg) + (hint.isEmpty() ? QString() : QLatin1Char(' ') + hint));
 }
 }  // namespace
 
@@ -391,13 +405,18 @@ unsigned CCamPointModel::SetMasterLengthText(const QString& text)
 
 QString CCamPointModel::MasterLengthRefusal(const QString& text, unsigned msg) const
 {
-    const QString label = dlgtext::T("主轴长度：");
-    bool number = false;
-    text.trimmed().toDouble(&number);
-    if (msg == kMsgMasterRange && !number)
-        return g_FieldMessage(label, dlgtext::T("请输入一个数字。"));
-    const QString hint = msg == kMsgMasterRange ? LengthHint() : QString();
-    return g_FieldMessage(label, g_LoadString(msg) + (hint.isEmpty() ? QString() : QLatin1Char(' ') + hint));
+    return FieldRefusal(dlgtext::T("主轴长度："), text, msg, kMsgMasterRange, LengthHint());
+}
+
+QString CCamPointModel::SlaveLimitRefusal(const QString& text, unsigned msg) const
+{
+    return FieldRefusal(dlgtext::T("从轴范围："), text, msg, kMsgSlaveRange, RangeHint());
+}
+
+QString CCamPointModel::PointMasterRefusal(int point, const QString& text, unsigned msg) const
+{
+    const QString column = g_LoadString(kMsgColumns).section(u'|', 1, 1);
+    return g_FormatString(kMsgRow, {QString::number(point + 1)}) + FieldRefusal(column, text, msg, kMsgBetweenRows, {});
 }
 
 unsigned CCamPointModel::SetSlaveLimitText(bool upper, const QString& text)

@@ -68,6 +68,10 @@ public:
     // true cause: no number typed, the range the unit allows, or the points it must stay above.
     QString MasterLengthRefusal(const QString& text, unsigned msg) const;
     unsigned SetSlaveLimitText(bool upper, const QString& text);
+    // The same for a slave limit (msg from SetSlaveLimitText), and for a master position typed in
+    // the point table (msg from EditMaster; the row named as the table numbers it).
+    QString SlaveLimitRefusal(const QString& text, unsigned msg) const;
+    QString PointMasterRefusal(int point, const QString& text, unsigned msg) const;
 
     // CAM.csv records of the table as shown, and an import: false (64385) when the file does not
     // make a valid table; the model then shows the record it was loaded from.

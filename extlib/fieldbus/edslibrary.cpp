@@ -117,7 +117,7 @@ const CEdsLibrary::File* CEdsLibrary::FindIdentity(const tagEdsIdentity& id) con
     return nullptr;
 }
 
-const CEdsLibrary::File* CEdsLibrary::FindOwn(const QString& name, const tagEdsIdentity& id) const
+const CEdsLibrary::File* CEdsLibrary::FindOwn(const QString& name, const tagEdsIdentity& id, const QString& product) const
 {
     const File* f = FindName(name);
     const auto sameDevice = [&id](const File& file) {
@@ -126,8 +126,12 @@ const CEdsLibrary::File* CEdsLibrary::FindOwn(const QString& name, const tagEdsI
     if (!f || !id.IsKnown() || f->nError != eds::ok || !f->info.id.IsKnown() || (sameDevice(*f) && !f->info.Contradicts()))
         return f;
     for (const File& a : m_all)
-        if (a.nError == eds::ok && a.info.id == id && !a.info.Contradicts() && a.strName.compare(name, Qt::CaseInsensitive) == 0)
-            return &a;
+        if (a.nError == eds::ok && a.info.id == id && !a.info.Contradicts() && a.strName.compare(name, Qt::CaseInsensitive) == 0) {
+            // Both files are of the slave's identity: the slave made from the one that names two
+            // devices carries that one's product name, and keeps the file its texts are read from.
+            const bool madeFromF = sameDevice(*f) && !product.isEmpty() && product == DeviceName(*f) && product != DeviceName(a);
+            return madeFromF ? f : &a;
+        }
     return sameDevice(*f) ? f : nullptr;
 }
 
@@ -141,9 +145,9 @@ std::vector<const CEdsLibrary::File*> CEdsLibrary::HiddenBy(const QString& name,
     return out;
 }
 
-QString CEdsLibrary::ResolveOwn(const QString& name, const tagEdsIdentity& id) const
+QString CEdsLibrary::ResolveOwn(const QString& name, const tagEdsIdentity& id, const QString& product) const
 {
-    const File* f = FindOwn(name, id);
+    const File* f = FindOwn(name, id, product);
     return f ? g_ResolveInside(f->strFolder, f->strName) : QString();
 }
 

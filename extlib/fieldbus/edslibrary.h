@@ -60,10 +60,14 @@ public:
     // describes another device (vendor or product differ, or its [DeviceInfo] names another), as
     // when a user's file of that name hides the one the slave was made from; then the file of that
     // name and identity, hidden or not. A file that contradicts itself stays the file of a slave
-    // made from it when no other file of that name describes the slave's device. Null when there is none.
-    const File* FindOwn(const QString& name, const tagEdsIdentity& id) const;
+    // made from it when no other file of that name describes the slave's device, or when the slave
+    // carries its product name (`product`, the name a slave is given: DeviceName()) and the other
+    // file names its product otherwise. Null when there is none.
+    const File* FindOwn(const QString& name, const tagEdsIdentity& id, const QString& product = {}) const;
     // The path of FindOwn, empty when there is none.
-    QString ResolveOwn(const QString& name, const tagEdsIdentity& id) const;
+    QString ResolveOwn(const QString& name, const tagEdsIdentity& id, const QString& product = {}) const;
+    // The name a slave made from the file is given: its product name, else the file's name.
+    static QString DeviceName(const File& f) { return f.info.strProductName.isEmpty() ? f.strName : f.info.strProductName; }
     // The path of FindName, empty when there is none.
     QString Resolve(const QString& name) const;
 

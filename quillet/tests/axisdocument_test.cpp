@@ -1,8 +1,9 @@
 // An axis document of an NX60 project in the shown main window, opened from the project tree: its
 // pages' edits mark the document and its tab, Ctrl+Z and Ctrl+Y take them back and again wherever
 // the focus is on the page, choosing another device asks before the drive objects go, and a gear
-// ratio no record holds is refused naming its field. A slave document whose description file no
-// longer describes it says why and keeps what the project saved.
+// ratio no record holds is refused naming its field; a save with the keys in an edit leaves no
+// "*" behind. A slave document whose description file no longer describes it says why and keeps
+// what the project saved.
 #include "app/panes/projecttreeview.h"
 #include "app/panes/workspacebar.h"
 #include "app/project/projcenter.h"
@@ -14,6 +15,7 @@
 #include "config/ethercat/slave/processdatapages.h"
 #include "config/ethercat/tree/ethercattree.h"
 #include "extlib/fieldbus/esilibrary.h"
+#include "extlib/gorlen/datamanagecenter.h"
 #include "extlib/gorlen/sysblockinfo.h"
 #include "platform/core/prompt.h"
 #include "platform/widgets/modalrunner.h"
@@ -469,6 +471,44 @@ TEST_F(AxisDocument, UndoAfterTheTreeMovedOrDeletedTheDriveKeepsTheAxisOffOtherD
     EXPECT_EQ(base->DeviceBox()->currentText(), g_LoadString(64290));
 }
 
+// Axis0 bound to the third of three like drives and saved, its window open: the tree moves that
+// drive up, then deletes it. Each time the window shows the axis's new device (or none) and its
+// tab says with "*" that the axis differs from what was saved; Ctrl+S in it saves that.
+TEST_F(AxisDocument, ATreeMoveOrDeleteOfItsDriveMarksTheAxisChanged)
+{
+    ASSERT_NO_FATAL_FAILURE(SetUpDriveAndAxis({}, 3));
+    Master().m_arrAxis[0].m_wDevice = 2;
+    frame->Router().Route(ID_PROJECT_SAVE);
+    CEtherCATView* view = OpenAxis();
+    ASSERT_TRUE(view);
+    CDocument* axisDoc = frame->GetActiveDocument();
+    auto* base = ShowPage<CAxisBaseDlg>(view, ecatdoc::pgAxisBase);
+    ASSERT_TRUE(base);
+    ASSERT_EQ(base->DeviceBox()->currentText(), QStringLiteral("2-TS402E"));
+    ASSERT_FALSE(TabTitle().contains(u'*')) << TabTitle().toStdString();
+
+    struct Step {
+        const char* node;
+        UINT command;
+        QString shown;
+    } steps[] = {{"2 - ", ID_ITEM_MOVE_UP, QStringLiteral("1-TS402E")}, {"1 - ", ID_ITEM_DELETE, g_LoadString(64290)}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.node);
+        (*prompt)->Clear();
+        (*prompt)->Answer(IDOK);
+        ASSERT_NO_FATAL_FAILURE(TreeCommand(QString::fromLatin1(step.node), step.command));
+        frame->ActivateDocumentWindow(axisDoc);
+        Settle();
+        EXPECT_EQ(base->DeviceBox()->currentText(), step.shown);
+        EXPECT_TRUE(axisDoc->IsModified());
+        EXPECT_TRUE(TabTitle().contains(u'*')) << TabTitle().toStdString();
+        base->DeviceBox()->setFocus();
+        Press(Qt::Key_S, Qt::ControlModifier);
+        EXPECT_FALSE(axisDoc->IsModified());
+        EXPECT_FALSE(TabTitle().contains(u'*')) << TabTitle().toStdString();
+    }
+}
+
 // A drive of a second revision imported as TS402E_R2.xml and added with Axis0 bound to it; the
 // file deleted in the device library: the question names the slave made from it; afterwards the
 // slave keeps its revision and PDOs (the installed TS402E.xml describes the first revision only),
@@ -733,6 +773,59 @@ TEST_F(AxisDocument, CancelAtTheSlaveOrFileDeleteQuestionKeepsEverything)
     EXPECT_EQ(Master().m_arrAxis[0].m_arrOutputRef[0], -1);
     Press(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(Master().m_arrAxis[0].m_wDevice, tagEtherCATAxis::kNoDevice) << "the binding, the step before";
+}
+
+// Ctrl+S with the keys still in an axis page's edit: a number typed is written and the tab drops
+// its "*"; an edit left empty shows the number the record holds, and is no typed text either; the
+// close box then closes with no question, and the file holds what the window shows.
+TEST_F(AxisDocument, CtrlSInAnAxisEditWritesItAndTheTabLosesItsStar)
+{
+    ASSERT_NO_FATAL_FAILURE(SetUpDriveAndAxis());
+    CEtherCATView* view = OpenAxis();
+    ASSERT_TRUE(view);
+    CDocument* doc = frame->GetActiveDocument();
+    auto* unit = ShowPage<CAxisUnitDlg>(view, ecatdoc::pgAxisUnit);
+    ASSERT_TRUE(unit);
+    const auto saved = [&] {
+        tagSysBlockInfo info;
+        EXPECT_TRUE(CDataManageCenter::ReadSysBlock(app->GetFilePathByType(emFileSysBlock), info));
+        return info.m_ethercat.m_arrAxis.empty() ? tagEtherCATAxis{} : info.m_ethercat.m_arrAxis[0];
+    };
+    QLineEdit* travel = unit->Edit(1);
+    const auto typeAndSave = [&](QLineEdit* edit, const QString& keys) {
+        QTest::mouseClick(edit, Qt::LeftButton);
+        Press(Qt::Key_A, Qt::ControlModifier);
+        if (keys.isEmpty())
+            Press(Qt::Key_Backspace);
+        else
+            QTest::keyClicks(edit, keys);
+        Settle();
+        ASSERT_TRUE(edit->hasFocus());
+        Press(Qt::Key_S, Qt::ControlModifier);
+    };
+
+    ASSERT_NO_FATAL_FAILURE(typeAndSave(travel, QStringLiteral("4")));
+    EXPECT_EQ(saved().m_fTravelPerRev, 4.0);
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_FALSE(TabTitle().contains(u'*')) << TabTitle().toStdString();
+
+    ASSERT_NO_FATAL_FAILURE(typeAndSave(travel, {}));
+    EXPECT_EQ(travel->text().toDouble(), 4.0) << travel->text().toStdString();
+    EXPECT_EQ(saved().m_fTravelPerRev, 4.0);
+    EXPECT_FALSE(TabTitle().contains(u'*')) << TabTitle().toStdString();
+
+    // The homing page, whose speeds wait for the focus to leave: its timeout stores each key.
+    auto* homing = ShowPage<CAxisReturnDlg>(view, ecatdoc::pgAxisReturn);
+    ASSERT_TRUE(homing);
+    ASSERT_NO_FATAL_FAILURE(typeAndSave(homing->TimeoutEdit(), QStringLiteral("250")));
+    EXPECT_EQ(saved().m_wHomeTimeout, 250);
+    EXPECT_FALSE(TabTitle().contains(u'*')) << TabTitle().toStdString();
+
+    (*prompt)->Clear();
+    ASSERT_TRUE(frame->FrontSubWindow()->close());
+    Settle();
+    EXPECT_TRUE((*prompt)->Records().empty()) << (*prompt)->Records()[0].text.toStdString();
+    EXPECT_EQ(saved(), Master().m_arrAxis[0]);
 }
 
 // The question before a slave is deleted in the tree, naming the axis bound to it, in each language.

@@ -2,15 +2,18 @@
 // user meets it in the shown main window: a program whose file was deleted behind the program's
 // back is written again by Save Project and Save All, which say so; a project whose folder was
 // moved is this window's own where it now stands (Save As, Open and New Project into it name it so),
-// and its Save As names every file it could not copy; a file in POUS that is not the project's is
-// never written over by Insert Subroutine; an import names every listed file it could not copy, and
-// a file that is no earlier project is named with why; F7 writes nothing of an unchanged project; on
-// a disk that takes no more bytes the tree's insert, rename and delete change nothing and say why,
-// and New Project says why and leaves the open project open.
+// and its Save As copies the files from there (one whose folder went nobody knows where names that
+// folder); a file in POUS that is not the project's is never written over by Insert Subroutine; an
+// import names every listed file it could not copy, and a file that is no earlier project is named
+// with why; F7 writes nothing of an unchanged project, and on a write-protected medium says so
+// before anything else; on a disk that takes no more bytes the tree's insert, rename and delete
+// change nothing and say why in their own words, and New Project says why and leaves the open
+// project open.
 #include "app/dialogs/filepropdlg.h"
 #include "app/dialogs/projdialogs.h"
 #include "app/project/fileproblem.h"
 #include "app/project/projcenter.h"
+#include "app/project/refusalids.h"
 #include "app/tests/projtestutil.h"
 #include "editors/text/ilview.h"
 #include "editors/text/textctrl.h"
@@ -32,6 +35,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cerrno>
+#include <sys/mount.h>
 
 using namespace quillettest;
 
@@ -136,6 +140,33 @@ struct DiskChanges : WindowFixture {
         Settle();
         return view;
     }
+    // A tree command whose Enter opens a program's properties: in the shown dialog its name
+    // replaced by the one typed, OK clicked.
+    static std::function<void(const std::function<void()>&)> NamedInProperties(const QString& from, const QString& to)
+    {
+        return [from, to](const std::function<void()>& enter) {
+            EXPECT_TRUE(frametest::RunShownDialog<CFilePropDlg>(enter, [&](CFilePropDlg& props) {
+                QLineEdit* name = nullptr;
+                for (QLineEdit* e : props.findChildren<QLineEdit*>())
+                    if (e->text() == from)
+                        name = e;
+                ASSERT_TRUE(name);
+                name->setFocus();
+                name->selectAll();
+                QTest::keyClicks(name, to);
+                QTest::mouseClick(props.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            }));
+        };
+    }
+    // A new ladder project whose MAIN, written with a rung, is shown unchanged; its view.
+    CView* NewProjectWithLadderShown()
+    {
+        if (!NewProjectIn(0))
+            return nullptr;
+        const tagFileProp main = Record(emFileLD, emPOUMain);
+        Write(main, {"LD X0", "OUT Y0", "END"});
+        return Open(main.nID);
+    }
     // The close button of the tab of the window whose title starts with name, clicked.
     void ClickTabClose(const QString& name)
     {
@@ -187,13 +218,16 @@ TEST_F(DiskChanges, AProgramFileDeletedOnDiskIsWrittenBySaveProjectAndSaveAll)
 // The project folder moved on the disk while MAIN holds a line typed and not saved (SBR_1 not
 // open). File → 工程另存为 onto the project where it now stands, and File → 打开工程 of it, are
 // refused naming it as this window's own; Save As into a new folder makes the project with MAIN
-// as the window holds it, and one box names every file it could not copy and why.
-TEST_F(DiskChanges, SaveAsFromAMovedFolderNamesEveryFileItCouldNotCopy)
+// as the window holds it and every other file copied from where the folder now stands, without a
+// box. That folder then deleted: the next Save As names it once, as the folder that is no longer
+// there, with the files it could not copy.
+TEST_F(DiskChanges, SaveAsFromAMovedFolderCopiesFromWhereTheFolderNowIs)
 {
     ASSERT_TRUE(NewProjectIn(1));
     const QString project = app->GetProjectPath();
     const tagFileProp main = Record(emFileIL, emPOUMain), sbr = Record(emFileIL, emPOUSubroutine);
     Write(main, {"LD X0", "OUT Y0", "END"});
+    Write(sbr, {"LD X1", "OUT Y1"});
     auto* view = qobject_cast<CILView*>(Open(main.nID));
     ASSERT_TRUE(view);
     CGCMTextCtrl* ctrl = view->GetCtrl();
@@ -206,6 +240,8 @@ TEST_F(DiskChanges, SaveAsFromAMovedFolderNamesEveryFileItCouldNotCopy)
     const QString folder = Folder(), moved = folder + QStringLiteral("_moved");
     ASSERT_TRUE(QDir().rename(folder, moved));
     const QString movedProject = moved + u'/' + QFileInfo(project).fileName();
+    const QByteArray routine = Bytes(moved + sbr.strPath.mid(folder.size()));
+    ASSERT_FALSE(routine.isEmpty());
 
     const QString own = g_FormatString(IDS_PROJECT_OPEN_HERE_MOVED, {Native(movedProject), Native(project)});
     EXPECT_EQ(SaveAsTyped(movedProject), (QStringList{QStringLiteral("QFileDialog"), own, QStringLiteral("QFileDialog")}));
@@ -217,17 +253,24 @@ TEST_F(DiskChanges, SaveAsFromAMovedFolderNamesEveryFileItCouldNotCopy)
     EXPECT_EQ(app->GetProjectPath(), project);
 
     const QString saved = dir.filePath(QStringLiteral("Saved"));
-    const QStringList seen = SaveAsTyped(saved);
+    EXPECT_EQ(SaveAsTyped(saved), QStringList{QStringLiteral("QFileDialog")});
     ASSERT_EQ(app->GetProjectPath(), saved + QStringLiteral("/Saved.tprj"));
+    EXPECT_EQ(Bytes(Record(emFileIL, emPOUSubroutine).strPath), routine) << "SBR_1 was not copied from the moved folder";
+    EXPECT_TRUE(Holds(FileText(Record(emFileIL, emPOUMain).strPath), "LD X3")) << FileText(Record(emFileIL, emPOUMain).strPath).toStdString();
+    EXPECT_FALSE(view->GetDocument()->IsModified());
+
+    const QString savedSbr = Record(emFileIL, emPOUSubroutine).strPath, savedMain = Record(emFileIL, emPOUMain).strPath;
+    ASSERT_TRUE(QDir(saved).removeRecursively());
+    const QString again = dir.filePath(QStringLiteral("Again"));
+    const QStringList seen = SaveAsTyped(again);
+    ASSERT_EQ(app->GetProjectPath(), again + QStringLiteral("/Again.tprj"));
     ASSERT_EQ(seen.size(), 2) << seen.join(u'\n').toStdString();
     const QString told = seen[1];
-    EXPECT_TRUE(told.startsWith(g_FormatString(IDS_SAVE_AS_NOT_COPIED, {Native(app->GetProjectPath()), QString()}).section(u'\n', 0, 0)))
+    EXPECT_TRUE(told.startsWith(g_FormatString(IDS_SAVE_AS_FOLDER_GONE, {Native(app->GetProjectPath()), Native(saved), QString()}).section(u'\n', 0, 2)))
         << told.toStdString();
-    EXPECT_TRUE(told.contains(Native(sbr.strPath) + QStringLiteral(": ") + g_FileErrorText(ENOENT))) << told.toStdString();
-    EXPECT_FALSE(told.contains(Native(main.strPath))) << "MAIN was written from its window";
-    const tagFileProp newMain = Record(emFileIL, emPOUMain);
-    EXPECT_TRUE(Holds(FileText(newMain.strPath), "LD X3")) << FileText(newMain.strPath).toStdString();
-    EXPECT_FALSE(view->GetDocument()->IsModified());
+    EXPECT_TRUE(told.contains(Native(savedSbr))) << told.toStdString();
+    EXPECT_FALSE(told.contains(g_FileErrorText(ENOENT))) << "named file by file";
+    EXPECT_FALSE(told.contains(Native(savedMain))) << "MAIN was written from its window";
 }
 
 // A colleague's program lies in POUS as the file the next subroutine would take (SBR_2), not part
@@ -359,10 +402,7 @@ TEST_F(DiskChanges, ImportOfAFileThatIsNoEarlierProjectSaysWhy)
 // laid out anew nor marked modified, and no file of the project is written.
 TEST_F(DiskChanges, F7OnAnUnchangedLadderWritesNoFileAndLeavesItUnmodified)
 {
-    ASSERT_TRUE(NewProjectIn(0));
-    const tagFileProp main = Record(emFileLD, emPOUMain);
-    Write(main, {"LD X0", "OUT Y0", "END"});
-    CView* view = Open(main.nID);
+    CView* view = NewProjectWithLadderShown();
     ASSERT_TRUE(view);
     ASSERT_FALSE(view->GetDocument()->IsModified());
     const auto pous = Files(Folder() + QStringLiteral("/POUS")), data = Files(Folder() + QStringLiteral("/DATA"));
@@ -374,6 +414,106 @@ TEST_F(DiskChanges, F7OnAnUnchangedLadderWritesNoFileAndLeavesItUnmodified)
     EXPECT_TRUE(Files(Folder() + QStringLiteral("/POUS")) == pous) << "a program was rewritten";
     EXPECT_TRUE(Files(Folder() + QStringLiteral("/DATA")) == data) << "a table or the cross reference was rewritten";
     EXPECT_EQ(Bytes(app->GetProjectPath()), project);
+}
+
+// A folder made read-only as a write-protected medium is (a read-only bind mount of itself), but
+// for the subfolders named writable, where the system lets the test mount; as it was at the end.
+namespace {
+struct ReadOnlyMount {
+    QList<QByteArray> mounts;  // the last the folder itself
+    bool mounted = false;
+    explicit ReadOnlyMount(const QString& folder, const QStringList& writable = {})
+    {
+        for (const QString& sub : writable) {
+            const QByteArray at = QFile::encodeName(folder + u'/' + sub);
+            if (::mount(at.constData(), at.constData(), nullptr, MS_BIND, nullptr) != 0)
+                return;
+            mounts << at;
+        }
+        const QByteArray at = QFile::encodeName(folder);
+        if (::mount(at.constData(), at.constData(), nullptr, MS_BIND | MS_REC, nullptr) != 0)
+            return;
+        mounts << at;
+        mounted = ::mount(nullptr, at.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+    }
+    ~ReadOnlyMount()
+    {
+        for (auto at = mounts.rbegin(); at != mounts.rend(); ++at)
+            ::umount2(at->constData(), MNT_DETACH);
+    }
+};
+}  // namespace
+
+// A project on a write-protected medium with MAIN open and unchanged. F7: one box names the
+// project's folder and that its file system is read-only, before anything else: no compile runs
+// (the compile page is not written), MAIN is not laid out anew nor marked modified, no file is
+// touched.
+TEST_F(DiskChanges, F7OnAReadOnlyMediumSaysSoBeforeAnythingElse)
+{
+    CView* view = NewProjectWithLadderShown();
+    ASSERT_TRUE(view);
+    const QString folder = Folder();
+    const auto files = Files(folder);
+    ReadOnlyMount medium(folder);
+    if (!medium.mounted)
+        GTEST_SKIP() << "the system does not let the test mount a read-only folder";
+    (*prompt)->Clear();
+    ASSERT_TRUE(PressF7());
+    EXPECT_EQ((*prompt)->Ids(), std::vector<UINT>{IDS_COMPILE_FOLDER_NOT_WRITABLE});
+    EXPECT_EQ(Told(IDS_COMPILE_FOLDER_NOT_WRITABLE),
+              g_FormatString(IDS_COMPILE_FOLDER_NOT_WRITABLE, {Native(folder), g_FileErrorText(EROFS)}));
+    EXPECT_EQ(PageTexts(), std::string()) << "a compile ran";
+    EXPECT_FALSE(view->GetDocument()->IsModified());
+    EXPECT_TRUE(Files(folder) == files);
+}
+
+// The project's folder cannot be written (its POUS and DATA can), as on a share where only those
+// were opened to the user. Insert Subroutine from the programs' menu, and SBR_1 → 属性 → name
+// "Cut" → OK, each say in one box what was refused, the project file and that its file system is
+// read-only; SBR_1 keeps its file and name, no file of the project changes, and the project does
+// not count as modified: closing it asks nothing.
+TEST_F(DiskChanges, TreeCommandsInAProjectFolderThatCannotBeWrittenChangeNothingAndSayWhy)
+{
+    ASSERT_TRUE(NewProjectIn(0));
+    const QString project = app->GetProjectPath(), folder = Folder();
+    const QString programs = g_LoadString(IDS_TREE_PROGRAMS);
+    const tagFileProp sbr = Record(emFileLD, emPOUSubroutine);
+    const auto files = Files(folder);
+    ReadOnlyMount medium(folder, {QStringLiteral("POUS"), QStringLiteral("DATA")});
+    if (!medium.mounted)
+        GTEST_SKIP() << "the system does not let the test mount a read-only folder";
+    const QString cause = g_FileErrorText(EROFS);
+    const struct {
+        const char* what;
+        QString node;
+        int place;  // in the node's menu
+        QString told;
+        std::function<void(const std::function<void()>&)> run;
+    } cases[] = {
+        {"insert", programs, 0, g_FormatString(IDS_ADD_FILE_FAILED, {QStringLiteral("SBR_2"), Native(project), cause}),
+         [](const std::function<void()>& enter) { enter(); }},
+        {"properties", sbr.strName, 2, g_FormatString(IDS_RENAME_NOT_RECORDED, {sbr.strName, QStringLiteral("Cut"), Native(project), cause}),
+         NamedInProperties(sbr.strName, QStringLiteral("Cut"))},
+    };
+    ASSERT_FALSE(app->GetProjCenter()->IsModified());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        (*prompt)->Clear();
+        ASSERT_NO_FATAL_FAILURE(TreeMenuCommand(c.node, c.node == programs ? QString() : programs, c.place, c.run));
+        Settle();
+        ASSERT_EQ((*prompt)->Records().size(), 1u);
+        EXPECT_EQ((*prompt)->Records().back().text, c.told);
+        EXPECT_TRUE(Files(folder) == files) << "a file of the project changed";
+        EXPECT_EQ(Record(emFileLD, emPOUSubroutine).strName, sbr.strName);
+        EXPECT_TRUE(Node(sbr.strName, programs));
+        EXPECT_FALSE(Node(QStringLiteral("SBR_2"), programs));
+        EXPECT_FALSE(Node(QStringLiteral("Cut"), programs));
+        EXPECT_FALSE(app->GetProjCenter()->IsModified()) << "the project counts as modified";
+    }
+    (*prompt)->Clear();
+    ASSERT_TRUE(frametest::ClickMenuCommand(frame->menuBar(), ID_PROJECT_CLOSE));
+    EXPECT_EQ((*prompt)->Ids(), std::vector<UINT>{}) << "closing asked about a project nothing changed";
+    EXPECT_FALSE(app->IsProjectOpen());
 }
 
 // MAIN open and saved; its file deleted outside the program. Ctrl+S writes it anew; its tab's
@@ -565,42 +705,48 @@ struct FullDiskTree : DiskChanges {
 };
 
 // A disk that takes no more bytes: Insert Subroutine from the programs' menu, SBR_1 → 属性 →
-// name "Cut" → OK, and SBR_1 → 删除 → OK each say in one box which file and why, and leave every
-// file of the project, the project's records and the tree as they were; with room again, the
-// reopened project still holds SBR_1.
+// name "Cut" → OK, the monitor table → 重命名 → "Watch" typed and Enter, and SBR_1 → 删除 → OK
+// each say in one box, in the words of what was refused, which file and why, and leave every file
+// of the project, the project's records and the tree as they were; the project does not count as
+// modified (closing it asks nothing), and the reopened project still holds SBR_1.
 TEST_F(FullDiskTree, TreeCommandsThatCannotWriteChangeNothingAndSayWhy)
 {
     const QString project = app->GetProjectPath();
     const QString folder = Folder();
     const QString programs = g_LoadString(IDS_TREE_PROGRAMS);
+    const QString table = Record(emFileElemMon, emPOUNone).strName;
+    const QString cause = g_FileErrorText(Cause());
+    const auto typeName = [this](const QString& name) {
+        return [this, name](const std::function<void()>& enter) {
+            enter();
+            QLineEdit* editor = nullptr;
+            ASSERT_TRUE(testutil::WaitFor([&] { return (editor = TreeView()->findChild<QLineEdit*>()) && editor->isVisible(); }, 60000))
+                << "no label editor";
+            KeyText(editor, name);
+            KeyClick(editor, Qt::Key_Return);
+        };
+    };
     const struct {
         const char* what;
         QString node, parent;
         int place;  // in the node's menu
         UINT told;
+        QString text;  // the box's whole text, when it is known here
         std::function<void(const std::function<void()>&)> run;
     } cases[] = {
-        {"insert", programs, {}, 0, IDS_ADD_FILE_FAILED, [](const std::function<void()>& enter) { enter(); }},
-        {"properties", QStringLiteral("SBR_1"), programs, 2, IDS_SAVE_PROJECT_FILE_FAILED,
-         [](const std::function<void()>& enter) {
-             EXPECT_TRUE(frametest::RunShownDialog<CFilePropDlg>(enter, [](CFilePropDlg& props) {
-                 QLineEdit* name = nullptr;
-                 for (QLineEdit* e : props.findChildren<QLineEdit*>())
-                     if (e->text() == u"SBR_1")
-                         name = e;
-                 ASSERT_TRUE(name);
-                 name->setFocus();
-                 name->selectAll();
-                 QTest::keyClicks(name, QStringLiteral("Cut"));
-                 QTest::mouseClick(props.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
-             }));
-         }},
-        {"delete", QStringLiteral("SBR_1"), programs, 1, IDS_SAVE_PROJECT_FILE_FAILED,
+        {"insert", programs, {}, 0, IDS_ADD_FILE_FAILED, {}, [](const std::function<void()>& enter) { enter(); }},
+        {"properties", QStringLiteral("SBR_1"), programs, 2, IDS_RENAME_NOT_RECORDED,
+         g_FormatString(IDS_RENAME_NOT_RECORDED, {QStringLiteral("SBR_1"), QStringLiteral("Cut"), Native(project), cause}),
+         NamedInProperties(QStringLiteral("SBR_1"), QStringLiteral("Cut"))},
+        {"rename", table, g_LoadString(IDS_TREE_MONITOR_TABLES), 2, IDS_RENAME_NOT_RECORDED,
+         g_FormatString(IDS_RENAME_NOT_RECORDED, {table, QStringLiteral("Watch"), Native(project), cause}), typeName(QStringLiteral("Watch"))},
+        {"delete", QStringLiteral("SBR_1"), programs, 1, IDS_SAVE_PROJECT_FILE_FAILED, {},
          [this](const std::function<void()>& enter) {
              (*prompt)->Answer(IDOK);  // "确认删除文件？"
              enter();
          }},
     };
+    ASSERT_FALSE(app->GetProjCenter()->IsModified());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const auto files = Files(folder);
@@ -615,18 +761,24 @@ TEST_F(FullDiskTree, TreeCommandsThatCannotWriteChangeNothingAndSayWhy)
         EXPECT_EQ(ids, std::vector<UINT>{c.told});
         ASSERT_FALSE((*prompt)->Records().empty());
         const QString text = (*prompt)->Records().back().text;
-        EXPECT_TRUE(text.contains(g_FileErrorText(Cause()))) << text.toStdString();
+        EXPECT_TRUE(text.contains(cause)) << text.toStdString();
+        if (!c.text.isEmpty()) {
+            EXPECT_EQ(text, c.text);
+        }
         EXPECT_TRUE(Files(folder) == files) << "a file of the project changed";
         EXPECT_EQ(Names(), names);
         EXPECT_TRUE(Node(QStringLiteral("SBR_1"), programs));
-        EXPECT_FALSE(Node(QStringLiteral("SBR_2"), programs));
-        EXPECT_FALSE(Node(QStringLiteral("Cut"), programs));
+        EXPECT_TRUE(Node(table, g_LoadString(IDS_TREE_MONITOR_TABLES)));
+        for (const char* made : {"SBR_2", "Cut", "Watch"})
+            EXPECT_FALSE(Node(QLatin1String(made))) << made;
+        EXPECT_FALSE(app->GetProjCenter()->IsModified()) << "the project counts as modified";
         frame->CloseAllDocuments();
         Settle();
     }
     (*prompt)->Clear();
-    (*prompt)->Answer(IDNO);  // the project's save question
     ASSERT_TRUE(frametest::ClickMenuCommand(frame->menuBar(), ID_PROJECT_CLOSE));
+    EXPECT_EQ((*prompt)->Ids(), std::vector<UINT>{}) << "closing asked about a project nothing changed";
+    ASSERT_FALSE(app->IsProjectOpen());
     ASSERT_TRUE(app->OpenProject(project));
     EXPECT_TRUE(QFile::exists(Record(emFileLD, emPOUSubroutine).strPath));
     EXPECT_EQ(Record(emFileLD, emPOUSubroutine).strName, QStringLiteral("SBR_1"));

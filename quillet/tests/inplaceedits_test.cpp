@@ -14,10 +14,13 @@
 #include "platform/widgets/commandactions.h"
 #include "quillet/tests/shownmodals.h"
 #include "quillet/tests/windowfixture.h"
+#include "tables/elemmongrid.h"
 #include "tables/gvtgrid.h"
 #include <QLineEdit>
 #include <QMenu>
+#include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
 
 using namespace quillettest;
@@ -166,6 +169,124 @@ TEST_F(InPlaceEdits, ARefusedTreeRenameSaysSoOnceAndStartsAgainOnItsNode)
     ASSERT_TRUE(app->GetProjectFile(secondId, second));
     EXPECT_EQ(second.strName, QStringLiteral("Watch"));
     EXPECT_EQ(frame->GetActiveChild(), nullptr) << "Enter that took the name also opened the table";
+}
+
+// Another table's name typed over EMT_2's in the project tree and not entered, MAIN and EMT_1 open
+// (EMT_1 in front, with a cell entered or as saved): each command that would close EMT_1, bring
+// another window to the front or change the model shows the refusal alone (no save question, no
+// window list, no project dialog), and leaves the windows as they were, the rename started again on
+// EMT_2. A click on a node afterwards is an ordinary click (an editor left open without the keys,
+// once the save question or the window list had gone, took the program down there).
+TEST_F(InPlaceEdits, ATreeRenameIsRefusedBeforeACommandMovesOrClosesTheDocuments)
+{
+    ASSERT_TRUE(NewProjectIn(0));
+    const tagFileProp first = Record(emFileElemMon, emPOUNone);
+    const int secondId = app->AddProjectFile(emPOUNone, emFileElemMon, TRUE);
+    Tree()->Refresh();
+    tagFileProp second;
+    ASSERT_TRUE(app->GetProjectFile(secondId, second));
+    const QString tables = g_LoadString(IDS_TREE_MONITOR_TABLES);
+
+    enum Command { CtrlF4, WindowClose, CtrlTab, ListActivate, ListClose, ChangePlcType };
+    const struct {
+        Command command;
+        bool typed;   // a cell of EMT_1 entered: its window is modified
+    } cases[] = {{CtrlF4, true},       {CtrlF4, false},   {WindowClose, true},   {CtrlTab, false},
+                 {ListActivate, true}, {ListClose, true}, {ChangePlcType, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "command " << int(c.command) << (c.typed ? ", EMT_1 modified" : ""));
+        (*prompt)->Answer(IDNO);   // a modified table of the case before is not saved
+        frame->CloseAllDocuments();
+        Settle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        (*prompt)->Clear();
+        ASSERT_TRUE(Open(Record(emFileLD, emPOUMain).nID));
+        auto* table = qobject_cast<CTableView*>(Open(first.nID));
+        ASSERT_TRUE(table);
+        if (c.typed) {
+            CFlexGrid* grid = table->GetGrid();
+            grid->setFocus();
+            grid->Grid().SetRowCol(1, CElemMonGrid::colName);
+            Settle();
+            ASSERT_NO_FATAL_FAILURE(TypeCell(grid, QStringLiteral("M7")));
+        }
+        const QPointer<CView> front = table;
+        const QString title = frame->FrontSubWindow()->windowTitle();
+        ASSERT_EQ(title.contains(u'*'), c.typed) << title.toStdString();
+        ASSERT_NO_FATAL_FAILURE(StartRename(second.strName));
+        ASSERT_NO_FATAL_FAILURE(TypeName(first.strName));
+
+        QStringList dialogs;
+        prompts.property = [&dialogs](CProjPropertyModel&) {
+            dialogs << QStringLiteral("PLC Type");
+            return false;
+        };
+        frame->UpdateCommandUI();
+        QStringList seen;
+        {
+            CShownPrompts shown;
+            seen = WhileShown(
+                [&] {
+                    switch (c.command) {
+                    case CtrlF4: QTest::keyClick(LabelEditor(), Qt::Key_F4, Qt::ControlModifier); break;
+                    case CtrlTab:
+                        QTest::keyClick(LabelEditor(), Qt::Key_Tab, Qt::ControlModifier);
+                        QTest::keyRelease(frame->windowHandle(), Qt::Key_Control);
+                        break;
+                    case WindowClose: EXPECT_TRUE(frametest::ClickMenuCommand(frame->menuBar(), ID_FILE_CLOSE)); break;
+                    case ListActivate:
+                    case ListClose: EXPECT_TRUE(frametest::ClickMenuCommand(frame->menuBar(), ID_WINDOW_MANAGER)); break;
+                    case ChangePlcType:
+                        EXPECT_TRUE(frametest::ClickMenuCommand(frame->menuBar(), ID_PROJECT_CHANGE_PLC_TYPE));
+                        break;
+                    }
+                    Settle();
+                },
+                [&](QWidget& w, int) {
+                    auto* list = qobject_cast<CWindowsDlg*>(&w);
+                    if (!list) {
+                        // The refusal, or a save question (answered Yes): ended with Enter.
+                        QTest::keyClick(&w, Qt::Key_Return);
+                        return;
+                    }
+                    // MAIN chosen and activated, or EMT_1 (chosen as the window in front) closed.
+                    w.setProperty("keep", true);
+                    QTimer::singleShot(0, list, [list, activate = c.command == ListActivate] {
+                        if (activate) {
+                            list->List()->setCurrentRow(list->List()->currentRow() == 0 ? 1 : 0);
+                            QTest::mouseClick(list->ActivateButton(), Qt::LeftButton);
+                        } else {
+                            QTest::mouseClick(list->CloseButton(), Qt::LeftButton);
+                            list->accept();
+                        }
+                    });
+                });
+        }
+        prompts.property = nullptr;
+        EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u' ').toStdString();
+        EXPECT_EQ(seen, QStringList{g_LoadString(IDS_MONITOR_NAME_EXISTS)}) << seen.join(u'\n').toStdString();
+        frame->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(frame));
+        Settle();
+        EXPECT_TRUE(front) << "EMT_1 was closed";
+        EXPECT_EQ(frame->GetActiveView(), front.data()) << "another window came to the front";
+        EXPECT_EQ(frame->FrontSubWindow() ? frame->FrontSubWindow()->windowTitle() : QString(), title);
+        EXPECT_TRUE(app->GetProjectFile(secondId, second) && second.strName != first.strName);
+        EXPECT_TRUE(testutil::WaitFor([&] { return LabelEditor() != nullptr; }, 5000)) << "the rename did not start again";
+        EXPECT_EQ(Current(), second.strName);
+        if (QLineEdit* editor = LabelEditor())
+            QTest::keyClick(editor, Qt::Key_Escape);
+        Settle();
+        // Clicked whatever became of the editor.
+        QTreeWidgetItem* node = Node(first.strName, tables);
+        ASSERT_TRUE(node);
+        QTest::mouseClick(TreeView()->viewport(), Qt::LeftButton, {}, TreeView()->visualItemRect(node).center());
+        Settle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(Current(), first.strName);
+        EXPECT_EQ(LabelEditor(), nullptr);
+        ASSERT_TRUE(Node(second.strName, tables)) << "the tree kept another text";
+    }
 }
 
 // A cell of the monitor table and of the global variable table typed and left open, then the

@@ -328,3 +328,49 @@ TEST_F(LinkFaults, EscapeAtTheRecompileQuestionEndsTheDownload)
     EXPECT_FALSE(seen.contains(QStringLiteral("CDownLoadDlg"))) << Said(seen);
     EXPECT_EQ(PlcState(), emGCMStateRun);
 }
+
+// The controller runs its program; nxsim damages the answer to the stop that PLC → 恢复缺省配置
+// (every question answered) or F8 → 下载 sends. One box says the command was not done and nothing
+// in the PLC changed, names the link's fault, and gives the state read again (stopped) with the
+// offer of RUN; No leaves it stopped (the status bar says so), Yes runs the program it still holds.
+TEST_F(LinkFaults, ADamagedAnswerToTheStopSaysTheCommandWasNotDoneAndOffersRun)
+{
+    ASSERT_NO_FATAL_FAILURE(RunningProgram());
+    const struct {
+        UINT command;
+        Qt::Key key;
+        UINT operation;
+        bool run;
+    } cases[] = {{ID_PLC_RESTORE_DEFAULTS, Qt::Key(0), 63041, false}, {ID_PLC_DOWNLOAD, Qt::Key_F8, 62925, true}};
+    for (const auto& c : cases) {
+        const QString operation = g_LoadString(c.operation);
+        SCOPED_TRACE(operation.toStdString());
+        ASSERT_EQ(PlcState(), emGCMStateRun);
+        ASSERT_TRUE(sim.CommandAndWait("fault corrupt-cmd " + QByteArray::number(tavrin::kCmdSingle)));
+        const QString notDone = g_DialogText(QStringLiteral("%1没有进行，PLC中的程序和数据没有改变。")).arg(operation);
+        CShownPrompts shown;
+        CErrorCenter::Instance()->ClearAllMessage();
+        const QStringList seen = Give(c.command, c.key, [&](QWidget& w, int) {
+            if (auto* validate = qobject_cast<CValidateDlg*>(&w)) {
+                QTest::keyClicks(validate->Entry(), validate->Model().Code());
+                QTest::keyClick(validate->Entry(), Qt::Key_Return);
+            } else if (auto* dl = qobject_cast<CDownLoadDlg*>(&w)) {
+                EXPECT_TRUE(frametest::ClickButton(*dl, g_DialogText(QStringLiteral("下载"))));
+            } else if (auto* box = qobject_cast<QMessageBox*>(&w); box && box->text().startsWith(notDone) && c.run) {
+                QTest::mouseClick(frametest::ButtonByText(*box, g_MessageBoxButtonText(IDYES)), Qt::LeftButton);
+            }
+        });
+        const QStringList boxes = seen.filter(notDone);
+        ASSERT_EQ(boxes.size(), 1) << Said(seen);
+        EXPECT_TRUE(boxes[0].contains(Damaged(g_LoadString(63034)))) << Said(seen);
+        EXPECT_TRUE(boxes[0].contains(g_DialogText(QStringLiteral("再次读取：PLC处于停止状态。")))) << Said(seen);
+        EXPECT_TRUE(boxes[0].endsWith(g_DialogText(QStringLiteral("是否让PLC重新运行？")))) << Said(seen);
+        EXPECT_FALSE(seen.contains(QStringLiteral("CProgressDlg"))) << Said(seen);
+        EXPECT_TRUE(frametest::CommPageTexts().contains(notDone)) << frametest::CommPageTexts().join(u'\n').toStdString();
+        EXPECT_EQ(PlcState(), c.run ? emGCMStateRun : emGCMStateStop);
+        EXPECT_EQ(RunStatePane(), g_RunStateText(c.run ? 1 : 0));
+        if (!c.run) {
+            ASSERT_EQ(CCommunicater::SingleCommand(emCmdRun, 0, emExecuteBlock, emCommandLevelNormal), 1);
+        }
+    }
+}

@@ -269,21 +269,25 @@ TEST_F(OutsideChange, OpenAnsweredAfterAnotherInstanceTookTheProjectNamesWhy)
 }
 
 // Line open with MAIN in its window and saved; its project file deleted outside the program (a
-// colleague tidying the stick). File → 保存工程 writes it anew and the box names it; deleted once
-// more, File → 关闭工程 asks whether to save the project (Cancel: it stays open).
+// colleague tidying the stick). File → 保存工程, and after a second deletion File → 全部保存, write
+// it anew and the box names it; deleted once more, File → 关闭工程 asks whether to save the
+// project (Cancel: it stays open).
 TEST_F(OutsideChange, AProjectFileDeletedOnDiskIsWrittenBySaveProjectAndAskedAboutByClose)
 {
     ASSERT_TRUE(NewProjectIn(1));
     const QString project = app->GetProjectPath();
     ASSERT_TRUE(Open(Record(emFileIL, emPOUMain).nID));
-    ASSERT_TRUE(QFile::remove(project));
-    (*prompt)->Clear();
-    ASSERT_TRUE(frametest::ClickMenuCommand(frame->menuBar(), ID_PROJECT_SAVE));
-    Settle();
-    EXPECT_EQ((*prompt)->Ids(), std::vector<UINT>{IDS_FILES_WRITTEN_AGAIN});
-    ASSERT_FALSE((*prompt)->Records().empty());
-    EXPECT_TRUE((*prompt)->Records().back().text.contains(QDir::toNativeSeparators(project))) << (*prompt)->Records().back().text.toStdString();
-    EXPECT_TRUE(CProjCenter::UnusableCause(project).isEmpty()) << CProjCenter::UnusableCause(project).toStdString();
+    for (const UINT command : {UINT(ID_PROJECT_SAVE), UINT(ID_FILE_SAVE_ALL)}) {
+        SCOPED_TRACE(command);
+        ASSERT_TRUE(QFile::remove(project));
+        (*prompt)->Clear();
+        ASSERT_TRUE(frametest::ClickMenuCommand(frame->menuBar(), command));
+        Settle();
+        EXPECT_EQ((*prompt)->Ids(), std::vector<UINT>{IDS_FILES_WRITTEN_AGAIN});
+        ASSERT_FALSE((*prompt)->Records().empty());
+        EXPECT_TRUE((*prompt)->Records().back().text.contains(QDir::toNativeSeparators(project))) << (*prompt)->Records().back().text.toStdString();
+        EXPECT_TRUE(CProjCenter::UnusableCause(project).isEmpty()) << CProjCenter::UnusableCause(project).toStdString();
+    }
 
     ASSERT_TRUE(QFile::remove(project));
     (*prompt)->Clear();

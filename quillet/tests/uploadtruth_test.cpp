@@ -10,6 +10,7 @@
 #include "editors/text/ilview.h"
 #include "editors/text/textctrl.h"
 #include "extlib/compiler/cmpsource.h"
+#include "extlib/compiler/ucodefile.h"
 #include "extlib/gorlen/errorcenter.h"
 #include "extlib/tavrin/communicater.h"
 #include "extlib/tavrin/protocol.h"
@@ -29,6 +30,7 @@
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QStorageInfo>
+#include <utility>
 
 using namespace quillettest;
 
@@ -117,6 +119,31 @@ struct UploadTruth : WindowFixture {
     }
     // The lines of a box's text that name a word.
     static QStringList LinesWith(const QString& text, const QString& word) { return text.split(u'\n').filter(word); }
+    // The names of the open project's programs.
+    QStringList ProgramNames() const
+    {
+        QStringList names;
+        for (const tagFileProp& f : app->GetProjCenter()->GetFileList())
+            if (f.nType == emFileIL && f.nKind != emPOUNone)
+                names << f.strName;
+        return names;
+    }
+    // The next upload goes over the open project (its folder and name); the project file and every
+    // file of its folder as they are before it.
+    std::pair<QString, QMap<QString, QByteArray>> UploadOverTheOpenProject()
+    {
+        const QString project = app->GetProjCenter()->GetProjectPath();
+        const QString folder = QFileInfo(project).absolutePath();
+        UploadInto(QFileInfo(folder).fileName());
+        return {project, Files(folder)};
+    }
+    // The project is still open, and its folder holds every file as it did.
+    void ExpectLeftAsItWas(const QString& project, const QMap<QString, QByteArray>& before)
+    {
+        EXPECT_EQ(Files(QFileInfo(project).absolutePath()), before);
+        ASSERT_TRUE(app->IsProjectOpen());
+        EXPECT_EQ(app->GetProjCenter()->GetProjectPath(), project);
+    }
 };
 
 }  // namespace
@@ -131,10 +158,7 @@ TEST_F(UploadTruth, AnUploadWithoutTheProgramOverAProjectWithProgramsAsksBeforeT
     LinkToSim("NX40");
     ASSERT_NO_FATAL_FAILURE(ProjectWithPrograms());
     ASSERT_TRUE(Download());
-    QStringList programs;
-    for (const tagFileProp& f : app->GetProjCenter()->GetFileList())
-        if (f.nType == emFileIL && f.nKind != emPOUNone)
-            programs << f.strName;
+    const QStringList programs = ProgramNames();
     ASSERT_EQ(programs.size(), 3);
     const QString project = app->GetProjCenter()->GetProjectPath();
     const QString folder = QFileInfo(project).absolutePath();
@@ -235,9 +259,10 @@ TEST_F(UploadTruth, AFullDiskDuringAnUploadNamesTheDiskAndTheFile)
     ASSERT_EQ(boxes.size(), 1) << Said(seen);
     const QString where = QDir::toNativeSeparators(QStorageInfo(disk.Path()).rootPath());
     EXPECT_TRUE(boxes[0].contains(where)) << where.toStdString() << " in " << boxes[0].toStdString();
-    // Which of the controller's files meets the full disk first depends on the order they come
-    // in and on how the disk is made full; the box names the one that did.
-    const QRegularExpression file(QStringLiteral("UpLoad[/\\\\]PLCAPP\\.(UCD|POU)"));
+    // Which of the controller's files (code, program information, data block, ...) meets the full
+    // disk first depends on the order they come in and on how the disk is made full; the box names
+    // the one that did.
+    const QRegularExpression file(QStringLiteral("UpLoad[/\\\\]PLCAPP\\.[A-Z]+\\b"));
     EXPECT_TRUE(boxes[0].contains(file)) << boxes[0].toStdString();
     EXPECT_FALSE(boxes[0].contains(refused)) << boxes[0].toStdString();
     // The failure's line stays on the communication page after its box.
@@ -379,10 +404,7 @@ TEST_F(UploadTruth, AnUploadOverAProjectNamesItsProgramsTheControllerDoesNotHold
     LinkToSim("NX40");
     ASSERT_NO_FATAL_FAILURE(ProjectWithPrograms());
     ASSERT_TRUE(Download());
-    QStringList held;
-    for (const tagFileProp& f : app->GetProjCenter()->GetFileList())
-        if (f.nType == emFileIL && f.nKind != emPOUNone)
-            held << f.strName;
+    const QStringList held = ProgramNames();
     const int added = app->AddProjectFile(emPOUSubroutine, emFileIL, FALSE);
     QString addedName;
     for (const tagFileProp& f : app->GetProjCenter()->GetFileList())
@@ -390,11 +412,7 @@ TEST_F(UploadTruth, AnUploadOverAProjectNamesItsProgramsTheControllerDoesNotHold
             addedName = f.strName;
     ASSERT_FALSE(addedName.isEmpty());
     ASSERT_TRUE(app->SaveCurrentProject());
-    const QString project = app->GetProjCenter()->GetProjectPath();
-    const QString folder = QFileInfo(project).absolutePath();
-    const QMap<QString, QByteArray> before = Files(folder);
-
-    UploadInto(QFileInfo(folder).fileName());
+    const auto [project, before] = UploadOverTheOpenProject();
     CShownPrompts shown;
     const QString question = g_DialogText(QStringLiteral("继续上载并替换该工程吗？"));
     QString asked;
@@ -411,9 +429,71 @@ TEST_F(UploadTruth, AnUploadOverAProjectNamesItsProgramsTheControllerDoesNotHold
     for (const QString& name : held) {
         EXPECT_FALSE(named[0].contains(name)) << name.toStdString() << " in " << named[0].toStdString();
     }
-    EXPECT_EQ(Files(folder), before);
-    ASSERT_TRUE(app->IsProjectOpen());
-    EXPECT_EQ(app->GetProjCenter()->GetProjectPath(), project);
+    ExpectLeftAsItWas(project, before);
+}
+
+// A project with programs open and a controller that never had one; PLC → Upload over that
+// project with every part: nothing comes back and no project is made, and the compile page names
+// only what the controller lacks, no program of the open project as lost.
+TEST_F(UploadTruth, AnUploadFromAnEmptyControllerOverAProjectNamesNoLoss)
+{
+    LinkToSim("NX40");
+    ASSERT_NO_FATAL_FAILURE(ProjectWithPrograms());
+    ASSERT_TRUE(app->SaveCurrentProject());
+    const QStringList programs = ProgramNames();
+    const auto [project, before] = UploadOverTheOpenProject();
+    CShownPrompts shown;
+    CErrorCenter::Instance()->ClearAllMessage();
+    const QStringList seen = Give(ID_PLC_UPLOAD, [&](QWidget& w, int) {
+        if (auto* dlg = qobject_cast<CUpLoadDlg*>(&w)) {
+            EXPECT_TRUE(frametest::ClickButton(*dlg, g_DialogText(QStringLiteral("上载"))));
+        }
+    });
+    EXPECT_EQ(seen.filter(g_DialogText(QStringLiteral("PLC中没有所选的内容，什么也没有取回；没有建立新工程。"))).size(), 1) << Said(seen);
+    const std::string page = PageTexts();
+    EXPECT_NE(page.find(g_DialogText(QStringLiteral("应用程序：没有程序取回，PLC中没有程序")).toStdString()), std::string::npos) << page;
+    for (const QString& name : programs) {
+        EXPECT_EQ(page.find(name.toStdString()), std::string::npos) << page;
+    }
+    ExpectLeftAsItWas(project, before);
+}
+
+// PLC → Upload over a project whose new subroutine the controller does not hold; while the
+// question before the project is replaced waits, another window downloads a changed program to
+// the controller. OK: a box says the controller's contents changed after they were fetched and
+// nothing was made; the project's files are as they were and it stays open.
+TEST_F(UploadTruth, AnUploadWhoseQuestionWaitedWhileTheControllerWasDownloadedToInstallsNothing)
+{
+    LinkToSim("NX40");
+    ASSERT_NO_FATAL_FAILURE(ProjectWithPrograms());
+    ASSERT_TRUE(Download());
+    app->AddProjectFile(emPOUSubroutine, emFileIL, FALSE);
+    ASSERT_TRUE(app->SaveCurrentProject());
+    CPouImage pou;
+    ASSERT_TRUE(pou.Decode(Bytes(Release("PLCAPP.POU"))));
+    ASSERT_FALSE(pou.m_texts.isEmpty());
+    pou.m_texts.clear();
+    const QString other = dir.filePath(QStringLiteral("other.pou"));
+    ASSERT_TRUE(g_WriteFileAtomic(other, pou.Encode()));
+    const auto [project, before] = UploadOverTheOpenProject();
+    CShownPrompts shown;
+    const QString question = g_DialogText(QStringLiteral("继续上载并替换该工程吗？"));
+    const QStringList seen = Give(ID_PLC_UPLOAD, [&](QWidget& w, int) {
+        if (auto* dlg = qobject_cast<CUpLoadDlg*>(&w)) {
+            EXPECT_TRUE(frametest::ClickButton(*dlg, g_DialogText(QStringLiteral("上载"))));
+        } else if (auto* box = qobject_cast<QMessageBox*>(&w); box && box->text().contains(question)) {
+            EXPECT_EQ(CCommunicater::SingleCommand(emCmdStop, 0, emExecuteBlock, emCommandLevelNormal), 1);
+            EXPECT_EQ(CCommunicater::Download(other, emCmdDownloadPOU, 0, emExecuteBlock, emCommandLevelNormal), 1);
+            EXPECT_EQ(CCommunicater::SingleCommand(emCmdRun, 0, emExecuteBlock, emCommandLevelNormal), 1);
+            for (QAbstractButton* b : box->buttons())
+                if (box->buttonRole(b) == QMessageBox::AcceptRole)
+                    QTest::mouseClick(b, Qt::LeftButton);
+        }
+    });
+    const QString changed = g_DialogText(QStringLiteral("%1：取回文件之后，PLC中的内容已经改变（另一个窗口或另一台计算机向PLC下载过）；取回的不再是PLC现在所存的内容，请重新上载。"))
+                                .arg(g_LoadString(63155));
+    ASSERT_EQ(seen.filter(changed).size(), 1) << Said(seen);
+    ExpectLeftAsItWas(project, before);
 }
 
 // An upload that ends before the controller's files are all here (refused by the controller, a

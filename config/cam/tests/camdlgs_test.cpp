@@ -63,6 +63,20 @@ QPushButton* OkButton(QDialog& dlg)
     return nullptr;
 }
 
+// The general editor of TenPointCam shown and made active, as the user meets it; `stored` is the
+// record as it was.
+struct CShownCamEditor {
+    CCamSetting record = TenPointCam();
+    const CCamSetting stored = record;
+    CCamElectronicDlg dlg{&record, false, true};
+    bool Active()
+    {
+        dlg.show();
+        dlg.activateWindow();
+        return QTest::qWaitForWindowActive(&dlg);
+    }
+};
+
 class CamDialogs : public ::testing::Test {
 protected:
     void SetUp() override
@@ -343,12 +357,10 @@ TEST_F(CamDialogs, TheMasterLabelsStandWholeAtTheOpeningSize)
 // nothing is written.
 TEST_F(CamDialogs, ARefusedMasterLengthNamesTheFieldAndItsCauseAndStaysAsTyped)
 {
-    CCamSetting record = TenPointCam();
-    const CCamSetting stored = record;
-    CCamElectronicDlg dlg(&record, false, true);
-    dlg.show();
-    dlg.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    CShownCamEditor shown;
+    ASSERT_TRUE(shown.Active());
+    CCamElectronicDlg& dlg = shown.dlg;
+    const CCamSetting &record = shown.record, &stored = shown.stored;
     auto* length = dlg.findChild<QLineEdit*>(QStringLiteral("masterLength"));
     QPushButton* ok = OkButton(dlg);
     ASSERT_TRUE(length && ok);
@@ -377,4 +389,74 @@ TEST_F(CamDialogs, ARefusedMasterLengthNamesTheFieldAndItsCauseAndStaysAsTyped)
         EXPECT_TRUE(dlg.isVisible()) << c.typed;
         EXPECT_TRUE(record == stored) << c.typed;
     }
+}
+
+// A slave limit emptied or mistyped, then OK clicked; a master position of the point table
+// emptied or put past its neighbours, then Enter: one box names the field (and the table's row)
+// and the true cause, the field or the cell's editor keeps what was typed, and nothing is written.
+TEST_F(CamDialogs, ARefusedSlaveLimitOrPointPositionNamesTheFieldAndStaysAsTyped)
+{
+    CShownCamEditor shown;
+    ASSERT_TRUE(shown.Active());
+    CCamElectronicDlg& dlg = shown.dlg;
+    const CCamSetting &record = shown.record, &stored = shown.stored;
+    QPushButton* ok = OkButton(dlg);
+    ASSERT_TRUE(ok);
+    const QString slaveRange = dlgtext::T("从轴范围：");
+    const QString notANumber = dlgtext::T("请输入一个数字。");
+    for (const char* name : {"slaveMin", "slaveMax"})
+        for (const char* typed : {"", "1x"}) {
+            SCOPED_TRACE(testing::Message() << name << " '" << typed << "'");
+            auto* edit = dlg.findChild<QLineEdit*>(QString::fromLatin1(name));
+            ASSERT_TRUE(edit);
+            const QString before = edit->text();
+            QApplication::processEvents();
+            CScopedScriptedPrompt prompt;
+            QTest::mouseClick(edit, Qt::LeftButton);
+            QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(edit, Qt::Key_Backspace);
+            QTest::keyClicks(edit, QString::fromLatin1(typed));
+            QTest::mouseClick(ok, Qt::LeftButton);
+            ASSERT_EQ(prompt->Records().size(), 1u);
+            EXPECT_EQ(prompt->Records()[0].text, g_FieldMessage(slaveRange, notANumber));
+            EXPECT_EQ(edit->text(), QString::fromLatin1(typed));
+            EXPECT_TRUE(edit->hasFocus());
+            EXPECT_TRUE(dlg.isVisible());
+            EXPECT_TRUE(record == stored);
+            edit->setText(before);   // the next field is clicked with this one as it was
+        }
+
+    CFlexGrid* grid = dlg.findChild<CFlexGrid*>();
+    ASSERT_TRUE(grid);
+    const QString master = g_LoadString(63429).section(u'|', 1, 1);
+    const QString cell = grid->Grid().TextMatrix(3, 1);
+    const struct {
+        const char* typed;
+        QString said;
+    } cases[] = {
+        {"", g_FormatString(62918, {QStringLiteral("3")}) + g_FieldMessage(master, notANumber)},
+        {"1000", g_FormatString(62918, {QStringLiteral("3")}) + g_FieldMessage(master, g_LoadString(63437))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(3, 1).center());
+        QTest::keyClick(grid, Qt::Key_5);
+        ASSERT_TRUE(grid->EditorWidget());
+        auto* editor = qobject_cast<QLineEdit*>(grid->EditorWidget());
+        if (!editor)
+            editor = grid->EditorWidget()->findChild<QLineEdit*>();
+        ASSERT_TRUE(editor);
+        editor->selectAll();
+        QTest::keyClick(editor, Qt::Key_Backspace);
+        QTest::keyClicks(editor, QString::fromLatin1(c.typed));
+        CScopedScriptedPrompt prompt;
+        QTest::keyClick(editor, Qt::Key_Return);
+        ASSERT_EQ(prompt->Records().size(), 1u);
+        EXPECT_EQ(prompt->Records()[0].text, c.said);
+        ASSERT_TRUE(grid->EditorWidget()) << "the editor stays open";
+        EXPECT_EQ(editor->text(), QString::fromLatin1(c.typed));
+        QTest::keyClick(editor, Qt::Key_Escape);
+        EXPECT_EQ(grid->Grid().TextMatrix(3, 1), cell);
+    }
+    EXPECT_TRUE(record == stored);
 }

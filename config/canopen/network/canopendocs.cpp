@@ -202,10 +202,10 @@ bool CCanopenDoc::AddSlaveFromEds(const QString& fileName)
     return added;
 }
 
-void CCanopenDoc::RebindSlaveEds()
+void CCanopenDoc::RebindSlaveEds(const std::vector<QString>& before)
 {
     m_model->RefreshLibrary();
-    if (m_model->RebindSlaveEds())
+    if (m_model->RebindSlaveEds(before))
         m_model->SetModified(true);
     Changed();
 }
@@ -493,10 +493,12 @@ void CCanopenDeviceView::Import(const QString& source)
 
 void CCanopenDeviceView::Unload(int data)
 {
+    // The files the slaves use before the library lists its folders again.
+    const std::vector<QString> before = Doc() ? Doc()->Model().SlaveEdsPaths() : std::vector<QString>{};
     if (m_lib && m_lib->Unload(data)) {
         FillDeviceTree();
         if (Doc())
-            Doc()->RebindSlaveEds();
+            Doc()->RebindSlaveEds(before);
     }
 }
 

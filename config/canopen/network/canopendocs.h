@@ -12,6 +12,7 @@
 #include <QIcon>
 #include <QImage>
 #include <memory>
+#include <vector>
 
 class QScrollArea;
 class QTreeWidget;
@@ -40,8 +41,9 @@ public:
     // The settings of a device (the master and slave sheets).
     void OpenSettings(int device);
     bool AddSlaveFromEds(const QString& fileName);
-    // Binds slaves to the library again after an import or unload.
-    void RebindSlaveEds();
+    // Binds slaves to the library again after an import or unload (before: the files the slaves
+    // used until then, as SlaveEdsPaths gave them).
+    void RebindSlaveEds(const std::vector<QString>& before = {});
 
     void Message(const QString& text, bool warning) override;
 

@@ -38,20 +38,44 @@ QString CCanopenNetModel::EdsPath(const tagCanSlave& slave) const
     if (slave.strEdsFile.isEmpty())
         return {};
     // A file imported under the slave's file name that describes another device does not take
-    // the slave: it keeps the file of its own identity, as the older sheet and EtherCAT do.
-    return m_library.ResolveOwn(slave.strEdsFile, {slave.dwVendorId, slave.dwProductCode, slave.dwRevision});
+    // the slave: it keeps the file of its own identity, as the older sheet and EtherCAT do. Of two
+    // files of its name and identity, one naming two devices, it keeps the one whose product it
+    // was named after.
+    return m_library.ResolveOwn(slave.strEdsFile, {slave.dwVendorId, slave.dwProductCode, slave.dwRevision}, slave.strDeviceName);
 }
 
-bool CCanopenNetModel::RebindSlaveEds()
+std::vector<QString> CCanopenNetModel::SlaveEdsPaths() const
+{
+    std::vector<QString> paths;
+    for (const tagCanSlave& s : m_data.m_slaves)
+        paths.push_back(EdsPath(s));
+    return paths;
+}
+
+bool CCanopenNetModel::RebindSlaveEds(const std::vector<QString>& before)
 {
     bool rebound = false;
-    for (tagCanSlave& s : m_data.m_slaves) {
-        if (!EdsPath(s).isEmpty())
+    for (std::size_t i = 0; i < m_data.m_slaves.size(); ++i) {
+        tagCanSlave& s = m_data.m_slaves[i];
+        if (const QString path = EdsPath(s); !path.isEmpty()) {
+            // The slave's own file was deleted and another file of its device takes it (as the
+            // question before the deletion said): it is that file's slave now, named and
+            // described by it.
+            const QString was = i < before.size() ? before[i] : QString();
+            if (!was.isEmpty() && was != path && !QFileInfo::exists(was))
+                if (const std::shared_ptr<const CEdsFile> eds = g_LoadEdsFile(path)) {
+                    const CEdsLibrary::File* f = m_library.FindOwn(s.strEdsFile, {s.dwVendorId, s.dwProductCode, s.dwRevision}, s.strDeviceName);
+                    s.strDeviceName = f ? CEdsLibrary::DeviceName(*f) : s.strDeviceName;
+                    s.nPicture = g_GetEdsPictureKind(*eds);
+                    g_RefreshSlaveFromEds(s, *eds);
+                    rebound = true;
+                }
             continue;
+        }
         const CEdsLibrary::File* f = m_library.FindIdentity({s.dwVendorId, s.dwProductCode, s.dwRevision});
         if (f) {
             s.strEdsFile = f->strName;
-            s.strDeviceName = f->info.strProductName.isEmpty() ? f->strName : f->info.strProductName;
+            s.strDeviceName = CEdsLibrary::DeviceName(*f);
             s.nPicture = g_GetEdsPictureKind(f->info.strBmpType);
             rebound = true;
         } else {

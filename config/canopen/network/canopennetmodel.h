@@ -40,9 +40,13 @@ public:
     // The path of a slave's EDS; empty when it is missing.
     QString EdsPath(const tagCanSlave& slave) const;
 
+    // The path of each slave's EDS, in slave order (empty where it is missing).
+    std::vector<QString> SlaveEdsPaths() const;
     // Binds slaves whose EDS file is missing to the first file of the same identity, else marks them
-    // "Unknown" without a file. True when a slave was bound to another file.
-    bool RebindSlaveEds();
+    // "Unknown" without a file. A slave whose file in `before` (SlaveEdsPaths before the library
+    // changed) was deleted while another file of its device takes it reads that file's name and
+    // texts. True when a slave was bound to another file or took its texts.
+    bool RebindSlaveEds(const std::vector<QString>& before = {});
     // What removing the library's file at path does to the slaves bound to it, one line a slave:
     // its node, its device and the file it falls back to (or that it becomes unknown). Empty when
     // no slave uses the file.

@@ -28,6 +28,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -137,20 +138,20 @@ protected:
         return ChooseInMenu(w.devices->Tree(), w.devices->Tree()->topLevelItem(0), ID_CANOPEN_IMPORT_EDS);
     }
 
-    // The first slave's sheet opened by a double-click on its node in the network view and
-    // confirmed with OK; the dialogs that came up.
-    static QStringList ConfirmFirstSlavesSheet(Window& w)
+    // A slave's sheet (the first one's unless told) opened by a double-click on its node in the
+    // network view and confirmed with OK; the dialogs that came up.
+    static QStringList ConfirmSlavesSheet(Window& w, std::size_t slave = 0)
     {
         QWidget* canvas = w.network->findChild<QScrollArea*>(QStringLiteral("CanopenNetwork"))->widget();
         const std::vector<QPoint> centres = w.network->Layout().centres;
-        if (centres.size() < 2)
+        if (centres.size() < slave + 2)
             return {QStringLiteral("no slave drawn")};
         CScopedModalRunner runner([](QDialog& d) {
             if (auto* sheet = qobject_cast<CPageSheet*>(&d))
                 sheet->PressButton(IDOK);
             return d.result();
         });
-        QTest::mouseDClick(canvas, Qt::LeftButton, {}, centres[1]);
+        QTest::mouseDClick(canvas, Qt::LeftButton, {}, centres[slave + 1]);
         return runner.Dialogs();
     }
 
@@ -439,20 +440,38 @@ TEST_F(CanopenViews, AConfirmedSheetEndsTheCopyAndChangesNothingItLeftAlone)
     }
 }
 
+// A slave made from the installed servo.eds, its window shown in Chinese: the files a user imports
+// go to `user`, the ones he brings lie in `outside`; `before` is the slave as it was made.
+class CanopenUserServoFile : public CanopenViews {
+protected:
+    void SetUp() override
+    {
+        CanopenViews::SetUp();
+        quillet_InitStringResources();
+        g_SetStringLanguage(QStringLiteral("quillet"), 2052);
+        window.emplace(1, QStringList{user.path(), Folder()});
+        window->splitter.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window->splitter));
+        ASSERT_EQ(window->doc.Model().Data().m_slaves.size(), 1u);
+        before = window->doc.Model().Data().m_slaves[0];
+    }
+    void TearDown() override
+    {
+        window.reset();
+        CanopenViews::TearDown();
+    }
+    QTemporaryDir user, outside;
+    std::optional<Window> window;
+    tagCanSlave before;
+};
+
 // Node 2 made from the installed servo.eds; a user's servo.eds of another device ("Other Maker",
 // "Other Drive X") imported through the library's menu: the question says the slaves made from the
 // installed file keep it; the node still reads J6 Servo, and its sheet confirmed with OK keeps the
 // maker and product of its own device, not the imported file's.
-TEST_F(CanopenViews, AFileOfAnotherDeviceImportedUnderASlavesFileNameLeavesTheSlaveItsOwn)
+TEST_F(CanopenUserServoFile, AFileOfAnotherDeviceImportedUnderASlavesFileNameLeavesTheSlaveItsOwn)
 {
-    quillet_InitStringResources();
-    g_SetStringLanguage(QStringLiteral("quillet"), 2052);
-    QTemporaryDir user, outside;
-    Window w(1, {user.path(), Folder()});
-    w.splitter.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.splitter));
-    ASSERT_EQ(w.doc.Model().Data().m_slaves.size(), 1u);
-    const tagCanSlave before = w.doc.Model().Data().m_slaves[0];
+    Window& w = *window;
     ASSERT_EQ(before.strDeviceName, QStringLiteral("J6 Servo"));
     const QString path = outside.filePath(QStringLiteral("servo.eds"));
     const QStringList said = ImportEds(w, path, Eds("Other Maker", "Other Drive X", 0x99, "J6"));
@@ -463,7 +482,7 @@ TEST_F(CanopenViews, AFileOfAnotherDeviceImportedUnderASlavesFileNameLeavesTheSl
     EXPECT_EQ(slave().strDeviceName, QStringLiteral("J6 Servo"));
     EXPECT_EQ(QFileInfo(w.doc.Model().EdsPath(slave())).canonicalFilePath(), QFileInfo(Folder() + QStringLiteral("/servo.eds")).canonicalFilePath());
 
-    EXPECT_EQ(ConfirmFirstSlavesSheet(w), QStringList{"CCanopenSlaveDlg"});
+    EXPECT_EQ(ConfirmSlavesSheet(w), QStringList{"CCanopenSlaveDlg"});
     EXPECT_EQ(slave().strVendorName, before.strVendorName);
     EXPECT_EQ(slave().dwProductCode, before.dwProductCode);
     EXPECT_EQ(slave().strDeviceName, QStringLiteral("J6 Servo"));
@@ -473,16 +492,9 @@ TEST_F(CanopenViews, AFileOfAnotherDeviceImportedUnderASlavesFileNameLeavesTheSl
 // [DeviceInfo] names another maker and product: the import names both identities, the slave keeps
 // its own file and its sheet shows its own device's texts. A file of its very device imported over
 // it takes the slave, and removing that names the slave and the file it goes back to.
-TEST_F(CanopenViews, AFileThatNamesTwoDevicesIsSaidSoAndNeverGivesASlaveAnotherDevicesTexts)
+TEST_F(CanopenUserServoFile, AFileThatNamesTwoDevicesIsSaidSoAndNeverGivesASlaveAnotherDevicesTexts)
 {
-    quillet_InitStringResources();
-    g_SetStringLanguage(QStringLiteral("quillet"), 2052);
-    QTemporaryDir user, outside;
-    Window w(1, {user.path(), Folder()});
-    w.splitter.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.splitter));
-    ASSERT_EQ(w.doc.Model().Data().m_slaves.size(), 1u);
-    const tagCanSlave before = w.doc.Model().Data().m_slaves[0];
+    Window& w = *window;
     const QString path = outside.filePath(QStringLiteral("servo.eds"));
     QStringList said = ImportEds(
         w, path, Eds("Other Maker", "Other Drive X", 1, "J6").replace("[DeviceInfo]\n", "[DeviceInfo]\nVendorNumber=0x777\nProductNumber=0x999\n"));
@@ -494,7 +506,7 @@ TEST_F(CanopenViews, AFileThatNamesTwoDevicesIsSaidSoAndNeverGivesASlaveAnotherD
     const QString shipped = QFileInfo(Folder() + QStringLiteral("/servo.eds")).canonicalFilePath();
     EXPECT_EQ(QFileInfo(w.doc.Model().EdsPath(slave())).canonicalFilePath(), shipped);
 
-    EXPECT_EQ(ConfirmFirstSlavesSheet(w), QStringList{"CCanopenSlaveDlg"});
+    EXPECT_EQ(ConfirmSlavesSheet(w), QStringList{"CCanopenSlaveDlg"});
     EXPECT_EQ(slave().strVendorName, before.strVendorName);
     EXPECT_EQ(slave().strDeviceName, QStringLiteral("J6 Servo"));
 
@@ -517,4 +529,101 @@ TEST_F(CanopenViews, AFileThatNamesTwoDevicesIsSaidSoAndNeverGivesASlaveAnotherD
         << said[0].toStdString();
     EXPECT_FALSE(QFile::exists(user.filePath(QStringLiteral("servo.eds"))));
     EXPECT_EQ(QFileInfo(w.doc.Model().EdsPath(slave())).canonicalFilePath(), shipped);
+}
+
+// A slave added from that user's file ("Other Drive X", the identity object of the installed
+// servo.eds) is the file's slave throughout: bound to it, its sheet keeps that file's maker and
+// order code; "Remove EDS" names it and the installed file it goes to, and afterwards it is that
+// file's slave, named and described by it. The slave made from the installed file keeps it.
+TEST_F(CanopenUserServoFile, ASlaveAddedFromAFileThatNamesTwoDevicesIsThatFilesSlaveUntilTheFileGoes)
+{
+    Window& w = *window;
+    const tagCanSlave& first = before;
+    const QString path = outside.filePath(QStringLiteral("servo.eds"));
+    const QStringList said =
+        ImportEds(w, path,
+                  Eds("Other Maker", "Other Drive X", 1, "J6")
+                      .replace("[DeviceInfo]\n", "[DeviceInfo]\nVendorNumber=0x777\nProductNumber=0x999\nOrderCode=OD-X\n"));
+    ASSERT_EQ(said.size(), 1) << said.join(u'\n').toStdString();
+    const QString mine = QFileInfo(user.filePath(QStringLiteral("servo.eds"))).canonicalFilePath();
+    const QString shipped = QFileInfo(Folder() + QStringLiteral("/servo.eds")).canonicalFilePath();
+    const auto slave = [&](std::size_t i) { return w.doc.Model().Data().m_slaves.at(i); };
+    const auto fileOf = [&](std::size_t i) { return QFileInfo(w.doc.Model().EdsPath(slave(i))).canonicalFilePath(); };
+
+    QTreeWidget* lib = w.devices->Tree();
+    const auto item = [&] {
+        const QList<QTreeWidgetItem*> found = lib->findItems(QStringLiteral("Other Drive X"), Qt::MatchExactly | Qt::MatchRecursive);
+        return found.size() == 1 ? found[0] : nullptr;
+    };
+    ASSERT_TRUE(item());
+    lib->scrollToItem(item());
+    testutil::DoubleClick(lib->viewport(), lib->visualItemRect(item()).center());
+    QApplication::processEvents();
+    ASSERT_EQ(w.doc.Model().Data().m_slaves.size(), 2u);
+    EXPECT_EQ(slave(1).strDeviceName, QStringLiteral("Other Drive X"));
+    EXPECT_EQ(fileOf(1), mine);
+    EXPECT_EQ(fileOf(0), shipped);
+    EXPECT_EQ(ConfirmSlavesSheet(w, 1), QStringList{"CCanopenSlaveDlg"});
+    EXPECT_EQ(slave(1).strVendorName, QStringLiteral("Other Maker"));
+    EXPECT_EQ(slave(1).strOrderCode, QStringLiteral("OD-X"));
+    EXPECT_EQ(slave(0).strDeviceName, first.strDeviceName);
+
+    prompt->Clear();
+    prompt->Answer(IDOK);
+    const QStringList removal = ChooseInMenu(lib, item(), ID_CANOPEN_REMOVE_EDS);
+    ASSERT_EQ(removal.size(), 1) << removal.join(u'\n').toStdString();
+    EXPECT_TRUE(removal[0].contains(QStringLiteral("节点 %1（Other Drive X）").arg(slave(1).byNodeId))) << removal[0].toStdString();
+    EXPECT_TRUE(removal[0].contains(QDir::toNativeSeparators(QFileInfo(Folder() + QStringLiteral("/servo.eds")).absoluteFilePath())))
+        << removal[0].toStdString();
+    EXPECT_FALSE(removal[0].contains(QStringLiteral("J6 Servo"))) << "the slave of the installed file keeps it";
+    ASSERT_FALSE(QFile::exists(mine));
+    EXPECT_EQ(fileOf(1), shipped);
+    EXPECT_EQ(slave(1).strDeviceName, QStringLiteral("J6 Servo"));
+    EXPECT_EQ(slave(1).strVendorName, first.strVendorName);
+    EXPECT_TRUE(slave(1).strOrderCode.isEmpty()) << slave(1).strOrderCode.toStdString();
+    EXPECT_EQ(slave(0), first);
+    EXPECT_TRUE(w.doc.IsModified());
+}
+
+// The library's menu takes its commands by their letters, in either language: I on the list
+// asks for the file to import, R on a device asks before its file goes (Cancel keeps it).
+TEST_F(CanopenViews, TheLibraryMenuTakesItsCommandsByTheirLetters)
+{
+    quillet_InitStringResources();
+    for (const int language : {2052, 1033}) {
+        SCOPED_TRACE(language);
+        g_SetStringLanguage(QStringLiteral("quillet"), language);
+        Window w(0);
+        w.splitter.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.splitter));
+        QTreeWidget* lib = w.devices->Tree();
+        const auto press = [&](QTreeWidgetItem* item, Qt::Key key) {
+            prompt->Clear();
+            prompt->Answer(IDCANCEL);
+            QTimer::singleShot(0, [key] {
+                auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                ASSERT_TRUE(menu);
+                QTest::keyClick(menu, key);
+                if (menu->isVisible())
+                    menu->close();   // the letter took nothing
+            });
+            const QPoint at = lib->visualItemRect(item).center();
+            QContextMenuEvent menu(QContextMenuEvent::Mouse, at, lib->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(lib->viewport(), &menu);
+            QStringList said;
+            for (const auto& r : prompt->Records())
+                said << (r.isFile ? QStringLiteral("file: ") : QString()) + r.text;
+            return said;
+        };
+        const QStringList import = press(lib->topLevelItem(0), Qt::Key_I);
+        ASSERT_EQ(import.size(), 1);
+        EXPECT_TRUE(import[0].startsWith(QLatin1String("file: "))) << import[0].toStdString();
+        const QList<QTreeWidgetItem*> valve = lib->findItems(QStringLiteral("Valve terminal"), Qt::MatchExactly | Qt::MatchRecursive);
+        ASSERT_EQ(valve.size(), 1);
+        lib->scrollToItem(valve[0]);
+        const QStringList removal = press(valve[0], Qt::Key_R);
+        ASSERT_EQ(removal.size(), 1);
+        EXPECT_TRUE(removal[0].contains(QStringLiteral("valve.eds"))) << removal[0].toStdString();
+        EXPECT_TRUE(QFile::exists(Folder() + QStringLiteral("/valve.eds")));
+    }
 }

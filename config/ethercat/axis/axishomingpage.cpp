@@ -13,7 +13,7 @@
 using dlgtext::T;
 using namespace axispage;
 
-CAxisReturnDlg::CAxisReturnDlg(CEtherCATDoc& doc, QWidget* parent) : CEtherCATPage(doc, parent)
+CAxisReturnDlg::CAxisReturnDlg(CEtherCATDoc& doc, QWidget* parent) : CKeyedEditPage(doc, parent)
 {
     auto* lay = new QHBoxLayout(this);
     auto* left = new QVBoxLayout;

@@ -6,6 +6,7 @@
 #include "platform/core/paths.h"
 #include "platform/core/services.h"
 #include "platform/core/strings.h"
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCoreApplication>
 #include <QCheckBox>
@@ -22,6 +23,7 @@
 #include <QStandardPaths>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <QValidator>
 #include <QVBoxLayout>
 #include <functional>
 
@@ -114,6 +116,28 @@ template <class Model> void ShowProbes(const tagAxisProbeRows& rows, const Model
 
 
 }  // namespace
+
+void CKeyedEditPage::CommitFocusedEdit()
+{
+    // The field the keys went to: the one with the focus, or the one a box over the window gives
+    // them back to.
+    QWidget* focus = QApplication::focusWidget();
+    if (!isAncestorOf(focus))
+        focus = window()->focusWidget();
+    auto* edit = qobject_cast<QLineEdit*>(focus);
+    if (!edit || !isAncestorOf(edit) || !edit->isModified())
+        return;
+    // Every key that left a number is in the record; a text that is none shows the number the
+    // record holds, as leaving the edit would show it. Neither is left as typed and not entered.
+    if (!edit->hasAcceptableInput()) {
+        QString text = edit->text();
+        if (const QValidator* v = edit->validator())
+            v->fixup(text);
+        edit->setText(text);
+    }
+    edit->setModified(false);
+    Doc().UpdateFrameTitle();
+}
 
 // ---- basic page ----------------------------------------------------------------------------
 
@@ -227,7 +251,7 @@ void CAxisBaseDlg::Show()
 
 // ---- mode page -----------------------------------------------------------------------------
 
-CAxisModeDlg::CAxisModeDlg(CEtherCATDoc& doc, QWidget* parent) : CEtherCATPage(doc, parent)
+CAxisModeDlg::CAxisModeDlg(CEtherCATDoc& doc, QWidget* parent) : CKeyedEditPage(doc, parent)
 {
     auto* lay = new QVBoxLayout(this);
     auto* top = new QGridLayout;
@@ -348,7 +372,7 @@ void CAxisModeDlg::Show()
 
 // ---- encoder mode page ---------------------------------------------------------------------
 
-CAxisEncoderModeDlg::CAxisEncoderModeDlg(CEtherCATDoc& doc, QWidget* parent) : CEtherCATPage(doc, parent)
+CAxisEncoderModeDlg::CAxisEncoderModeDlg(CEtherCATDoc& doc, QWidget* parent) : CKeyedEditPage(doc, parent)
 {
     auto* lay = new QVBoxLayout(this);
     auto* top = new QGridLayout;
@@ -668,7 +692,7 @@ void CAxisGroupBaseDlg::Show()
     m_bShowing = false;
 }
 
-CAxisGroupParamDlg::CAxisGroupParamDlg(CEtherCATDoc& doc, QWidget* parent) : CEtherCATPage(doc, parent)
+CAxisGroupParamDlg::CAxisGroupParamDlg(CEtherCATDoc& doc, QWidget* parent) : CKeyedEditPage(doc, parent)
 {
     auto* lay = new QVBoxLayout(this);
     auto* g = new QGridLayout;

@@ -36,6 +36,15 @@ struct tagAxisProbeRows {
     std::array<QComboBox*, 2> input{};
 };
 
+// A page whose edits store each key as it is typed. Entering its focused edit (a save, a close)
+// shows the stored value again in an edit left empty or half typed ("-", "."); the edit then
+// holds no typed text, so that once the record is written the tab drops its "*".
+class CKeyedEditPage : public CEtherCATPage, public IEditCommitter {
+public:
+    using CEtherCATPage::CEtherCATPage;
+    void CommitFocusedEdit() override;
+};
+
 class CAxisBaseDlg : public CEtherCATPage {
     Q_OBJECT
 public:
@@ -62,7 +71,7 @@ private:
     bool m_bShowing = false;
 };
 
-class CAxisUnitDlg : public CEtherCATPage {
+class CAxisUnitDlg : public CKeyedEditPage {
     Q_OBJECT
 public:
     CAxisUnitDlg(CEtherCATDoc& doc, QWidget* parent);
@@ -79,7 +88,7 @@ private:
     bool m_bShowing = false;
 };
 
-class CAxisModeDlg : public CEtherCATPage {
+class CAxisModeDlg : public CKeyedEditPage {
     Q_OBJECT
 public:
     CAxisModeDlg(CEtherCATDoc& doc, QWidget* parent);
@@ -101,14 +110,18 @@ private:
     bool m_bShowing = false;
 };
 
-class CAxisReturnDlg : public CEtherCATPage, public IEditCommitter {
+class CAxisReturnDlg : public CKeyedEditPage {
     Q_OBJECT
 public:
     CAxisReturnDlg(CEtherCATDoc& doc, QWidget* parent);
     void OnInitialUpdate() override;
     // Commits the speed edit that has the focus (its commit waits for the focus to leave).
     void CommitFocusedSpeed();
-    void CommitFocusedEdit() override { CommitFocusedSpeed(); }
+    void CommitFocusedEdit() override
+    {
+        CommitFocusedSpeed();
+        CKeyedEditPage::CommitFocusedEdit();
+    }
     QComboBox* SignalBox(int s) const { return m_signal[size_t(s)]; }
     QComboBox* MethodBox() const { return m_method; }
     QLineEdit* SpeedEdit(bool approach) const { return approach ? m_approach : m_speed; }
@@ -132,7 +145,7 @@ private:
     bool m_bShowing = false;
 };
 
-class CAxisEncoderModeDlg : public CEtherCATPage {
+class CAxisEncoderModeDlg : public CKeyedEditPage {
     Q_OBJECT
 public:
     CAxisEncoderModeDlg(CEtherCATDoc& doc, QWidget* parent);
@@ -208,7 +221,7 @@ private:
     bool m_bShowing = false;
 };
 
-class CAxisGroupParamDlg : public CEtherCATPage {
+class CAxisGroupParamDlg : public CKeyedEditPage {
     Q_OBJECT
 public:
     CAxisGroupParamDlg(CEtherCATDoc& doc, QWidget* parent);

@@ -13,7 +13,7 @@
 using dlgtext::T;
 using namespace axispage;
 
-CAxisUnitDlg::CAxisUnitDlg(CEtherCATDoc& doc, QWidget* parent) : CEtherCATPage(doc, parent)
+CAxisUnitDlg::CAxisUnitDlg(CEtherCATDoc& doc, QWidget* parent) : CKeyedEditPage(doc, parent)
 {
     auto* lay = new QVBoxLayout(this);
     auto* box = new QGroupBox(ecatdoc::PageText(ecatdoc::pgAxisUnit), this);

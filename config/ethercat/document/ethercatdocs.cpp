@@ -206,9 +206,13 @@ BOOL CEtherCATDoc::DoFileSave()
 
 void CEtherCATDoc::RefreshLayout()
 {
-    // What another document or the tree changed is no step of this document's.
-    if (CItemHistory* history = History())
+    // What another document or the tree changed is no step of this document's; the tab says when
+    // it left the item other than saved (the tree's move or delete of a slave renumbers or clears
+    // an axis's device).
+    if (CItemHistory* history = History()) {
         history->Rebase(*Master());
+        SetModifiedFlag(history->IsModified(*Master()));
+    }
     CEtherCATView* v = GetEtherCATView();
     if (!v)
         return;

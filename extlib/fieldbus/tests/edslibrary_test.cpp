@@ -119,15 +119,17 @@ TEST(EdsFolders, TheUsersFolderFirstThenTheConfigurationFolder)
 
 // A file whose [DeviceInfo] states another vendor or product than its identity object: it stands
 // for no slave another file of that identity describes, is found by no identity, and hides no
-// shipped file of that identity; a slave made from it alone keeps it. A revision that differs, or
-// numbers the file leaves out, contradict nothing.
+// shipped file of that identity; a slave made from it alone keeps it, and so does a slave named
+// after its product where the other file of its name and identity names another. A revision that
+// differs, or numbers the file leaves out, contradict nothing.
 TEST(EdsContradiction, AFileNamingTwoDevicesIsTheFileOfNeither)
 {
     QTemporaryDir dir;
     const QString user = dir.filePath(QStringLiteral("user")), shipped = dir.filePath(QStringLiteral("config"));
     ASSERT_TRUE(QDir().mkpath(user) && QDir().mkpath(shipped));
-    const auto write = [](const QString& path, std::uint32_t vendor, std::uint32_t code, const QByteArray& stated) {
-        WriteEds(path, "P", vendor, code, 1);
+    const auto write = [](const QString& path, std::uint32_t vendor, std::uint32_t code, const QByteArray& stated,
+                          const char* product = "P") {
+        WriteEds(path, product, vendor, code, 1);
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
         QByteArray text = f.readAll().replace("[DeviceInfo]\n", "[DeviceInfo]\n" + stated);
@@ -136,27 +138,30 @@ TEST(EdsContradiction, AFileNamingTwoDevicesIsTheFileOfNeither)
     };
     write(shipped + "/drive.eds", 0xAB1, 0x402, "VendorNumber=0xAB1\nProductNumber=0x402\n");
     write(shipped + "/twin.eds", 0xAB1, 0x403, "");
-    write(user + "/drive.eds", 0xAB1, 0x402, "VendorNumber=0x777\nProductNumber=0x999\n");  // names two devices
+    write(user + "/drive.eds", 0xAB1, 0x402, "VendorNumber=0x777\nProductNumber=0x999\n", "Other X");   // names two devices
     write(user + "/twin.eds", 0xAB1, 0x403, "ProductNumber=0x404\n");                        // names two devices
     write(user + "/lone.eds", 0x5, 0x6, "VendorNumber=5\nProductNumber=0x99\n");             // names two devices
     write(user + "/rev.eds", 0x7, 0x8, "VendorNumber=7\nRevisionNumber=9\n");                // only its revision differs
     const CEdsLibrary lib({user, shipped});
-    const auto own = [&](const char* name, tagEdsIdentity id) {
-        const CEdsLibrary::File* f = lib.FindOwn(QString::fromLatin1(name), id);
+    const auto own = [&](const char* name, tagEdsIdentity id, const char* product) {
+        const CEdsLibrary::File* f = lib.FindOwn(QString::fromLatin1(name), id, QString::fromLatin1(product));
         return f ? QStringLiteral("%1:%2").arg(f->nFolder).arg(f->strName) : QStringLiteral("none");
     };
     const struct {
         const char* name;
         tagEdsIdentity id;
+        const char* product;   // the name the slave carries
         const char* own;
     } cases[] = {
-        {"drive.eds", {0xAB1, 0x402, 1}, "1:drive.eds"},
-        {"twin.eds", {0xAB1, 0x403, 1}, "1:twin.eds"},
-        {"lone.eds", {5, 6, 1}, "0:lone.eds"},
-        {"rev.eds", {7, 8, 1}, "0:rev.eds"},
+        {"drive.eds", {0xAB1, 0x402, 1}, "P", "1:drive.eds"},
+        {"drive.eds", {0xAB1, 0x402, 1}, "", "1:drive.eds"},
+        {"drive.eds", {0xAB1, 0x402, 1}, "Other X", "0:drive.eds"},   // made from the user's file
+        {"twin.eds", {0xAB1, 0x403, 1}, "P", "1:twin.eds"},             // both name their product P
+        {"lone.eds", {5, 6, 1}, "P", "0:lone.eds"},
+        {"rev.eds", {7, 8, 1}, "P", "0:rev.eds"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(own(c.name, c.id), QString::fromLatin1(c.own)) << c.name;
+        EXPECT_EQ(own(c.name, c.id, c.product), QString::fromLatin1(c.own)) << c.name << " / " << c.product;
     EXPECT_FALSE(lib.FindIdentity({5, 6, 1})) << "no identity finds a file that names two devices";
     ASSERT_TRUE(lib.FindIdentity({7, 8, 1}));
     EXPECT_EQ(lib.FindIdentity({7, 8, 1})->strName, QStringLiteral("rev.eds"));
