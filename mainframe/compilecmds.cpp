@@ -330,6 +330,11 @@ void CMainFrame::ConvertProgramLanguage(int target)
 LRESULT CMainFrame::OnCompileDone(WPARAM option, LPARAM failed)
 {
     ReleaseCompileJob();
+    // An upload's back-translation ran apart from the open project: its end touches nothing of it.
+    if (m_nPendingTask == emTaskUpload) {
+        EndStagedUpload(failed == 0);
+        return 0;
+    }
     CStrovikApp* app = AfxGetApp();
     RecordCompile(int(option), failed == 0);
     if (CChildFrame* active = GetActiveChild()) {
@@ -372,13 +377,6 @@ LRESULT CMainFrame::OnCompileDone(WPARAM option, LPARAM failed)
             dc->GetCrossRefData()->SaveFile(crossRef);
     }
     switch (m_nPendingTask) {
-    case emTaskUpload:
-        if (failed == 0)
-            LoadUploadedProject();
-        else
-            DropUploadedProject();
-        m_nPendingTask = emTaskNone;
-        break;
     case emTaskDownload: {
         if (failed != 0 && (IsOnlineModify() || !DownloadAfterFailedCompile(ExamineRelease())))
             EndDownloadUnchanged();

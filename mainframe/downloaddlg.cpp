@@ -35,6 +35,10 @@ QString UploadOptionKey(const QString& release)
     const QByteArray folder = QFileInfo(release).absolutePath().toUtf8();
     return kUploadOption + u':' + QString::fromLatin1(QCryptographicHash::hash(folder, QCryptographicHash::Sha1).toHex().left(16));
 }
+// The choice made where it was free, with every part going: a download of some parts must
+// forbid uploads, and that forced answer is no choice for the next whole download. Kept beside
+// the project's last choice, which stays the default until a whole download was made.
+QString WholeOptionKey(const QString& uploadKey) { return uploadKey + QStringLiteral(":whole"); }
 const QString kClearAfterDown = QStringLiteral("ClearAfterDown");
 
 // Whether the compiled data block of the folder holds values while the system block compiled
@@ -78,7 +82,11 @@ void CDownLoadModel::Init(const QString& release, bool uploadForbid)
     m_bDataBlockIdle = m_bDataBlockEnabled && DataBlockIdle(release);
     const CResourceCenter* rc = CResourceCenter::Instance();
     m_strUploadKey = UploadOptionKey(release);
-    m_nUploadPermission = rc->GetInt(m_strUploadKey, 0) == 1 ? 1 : 0;
+    const bool whole = m_bProgram && m_bSysBlock && m_bDataBlock;
+    m_nUploadPermission = rc->GetInt(whole ? WholeOptionKey(m_strUploadKey) : m_strUploadKey, -1);
+    if (m_nUploadPermission < 0)
+        m_nUploadPermission = rc->GetInt(m_strUploadKey, 0);
+    m_nUploadPermission = m_nUploadPermission == 1 ? 1 : 0;
     m_bUploadEnabled = uploadForbid;
     m_nClearAfterDown = rc->GetInt(kClearAfterDown, 1) == 0 ? 0 : 1;
 }
@@ -101,7 +109,10 @@ bool CDownLoadModel::OnDownload(unsigned& refusal) const
         return false;
     }
     CResourceCenter* rc = CResourceCenter::Instance();
-    rc->SetInt(m_strUploadKey.isEmpty() ? kUploadOption : m_strUploadKey, m_nUploadPermission);
+    const QString key = m_strUploadKey.isEmpty() ? kUploadOption : m_strUploadKey;
+    rc->SetInt(key, m_nUploadPermission);
+    if (m_bProgram && m_bSysBlock && m_bDataBlock)
+        rc->SetInt(WholeOptionKey(key), m_nUploadPermission);
     rc->SetInt(kClearAfterDown, m_nClearAfterDown);
     return true;
 }

@@ -50,6 +50,7 @@ class CDebugNewDlg;
 struct tagGCMInfo;
 struct tagTransferTraits;
 class CProjPropertyModel;
+struct tagStagedUpload;
 
 class CMainFrame : public QMainWindow, public CMainFrameServices, public CFrameHost {
     Q_OBJECT
@@ -406,8 +407,11 @@ public:
     // An upload that ended before its project was made: what it made for it goes (the files
     // received, a folder the project dialog made); nothing else changed.
     void AbandonUpload(CProjPropertyModel& project, const QString& received);
-    // A back-translation with errors: the same, keeping the messages on the compile page.
-    void DropUploadedProject();
+    // The end of an upload's back-translation, which ran in the upload's hidden folder: the new
+    // project made from it and loaded, or, when it failed, what the upload made goes and one box
+    // says why; the open project is left as it was until the new one is made.
+    void EndStagedUpload(bool translated);
+    std::shared_ptr<tagStagedUpload> m_pStagedUpload;
     // Set from the upload dialog when the transfer starts; read when the project is loaded.
     int m_nProgramUploaded = 0;
     // What the running upload takes and what it does not, for its end on the compile page.

@@ -331,7 +331,10 @@ QString CProgressDlg::SettleBrokenDownload(bool unknown)
 {
     if (unknown) {
         m_holds = emHoldsUnknown;
-        return g_LoadString(64975);
+        QString text = g_LoadString(64975);
+        if (!m_plan.SentAfter().isEmpty())
+            text += QStringLiteral("\n") + g_DialogText(QStringLiteral("“%1”没有发送给PLC：PLC现在是否允许上载不得而知。")).arg(m_plan.SentAfter());
+        return text;
     }
     const QStringList taken = m_plan.TakenParts();
     if (CCommunicater::HoldsDownloadSets() || taken.isEmpty()) {

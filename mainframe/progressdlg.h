@@ -46,9 +46,15 @@ public:
     // The parts (program, global variable table, system block, data block) of which a file
     // reported success, by their names in the download dialog.
     QStringList TakenParts() const;
+    // What the command sends the controller once the download went through (the upload
+    // permission chosen, by its text): named when whether it went through is not known, as it
+    // was then not sent.
+    void SetSentAfter(const QString& what) { m_strSentAfter = what; }
+    const QString& SentAfter() const { return m_strSentAfter; }
 
 private:
     int m_nCode;
+    QString m_strSentAfter;
     bool m_bSolidify = false;
     bool m_bAllSucceeded = true;
     int m_nDone = 0;

@@ -323,8 +323,12 @@ void CMainFrame::StartDownload()
         EndDownloadUnchanged();
         return;
     }
-    const CTransferPlan plan(93, model.m_bProgram, model.m_bGvt, model.m_bSysBlock, model.m_bDataBlock, 2, base, false,
-                             nullptr, TransferTraits(), m_nLegacySysBlock != 0);
+    CTransferPlan plan(93, model.m_bProgram, model.m_bGvt, model.m_bSysBlock, model.m_bDataBlock, 2, base, false, nullptr,
+                       TransferTraits(), m_nLegacySysBlock != 0);
+    const bool canForbid = Capability("UploadForbid") != 0;
+    const bool allow = model.m_nUploadPermission == 0;
+    if (canForbid)
+        plan.SetSentAfter(g_LoadString(allow ? 63214 : 63215));
     bool unchanged = false;
     if (RunTransfer(plan, &unchanged) != IDOK) {
         // A download the controller took part of leaves it stopped without the offer: what it
@@ -336,8 +340,7 @@ void CMainFrame::StartDownload()
     }
     m_bStoppedForDownload = false;
     bool report = true;
-    if (Capability("UploadForbid") != 0) {
-        const bool allow = model.m_nUploadPermission == 0;
+    if (canForbid) {
         const long r = CCommunicater::SingleCommand(allow ? emCmdAllowUpload : emCmdForbidUpload, 0, emExecuteBlock,
                                                     emCommandLevelNormal);
         if (r != 1) {

@@ -4,6 +4,7 @@
 // away only what it made.
 #include "app/dialogs/projproperty.h"
 #include "app/project/fileproblem.h"
+#include "app/project/modelbinding.h"
 #include "app/project/projcenter.h"
 #include "app/project/projectplace.h"
 #include "app/projectcrossref.h"
@@ -30,6 +31,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -120,6 +122,27 @@ tagFileProp FileInto(CProjCenter& pc, tagFileProp record, bool found, const QStr
     return record;
 }
 
+// The messages of the compile page, as they stand.
+QList<tagErrorMessage> CompilePageLines()
+{
+    QList<tagErrorMessage> lines;
+    const CErrorCenter* ec = CErrorCenter::Instance();
+    for (int i = 0; i < ec->GetPageCount(emPageCompile); ++i) {
+        tagErrorMessage m;
+        if (ec->GetMessageW(i, emPageCompile, m))
+            lines << m;
+    }
+    return lines;
+}
+
+// Moves the files of a folder into another (made when missing).
+void MoveFiles(const QString& from, const QString& to)
+{
+    QDir().mkpath(to);
+    for (const QString& name : QDir(from).entryList(QDir::Files | QDir::Hidden))
+        MoveFile(from + u'/' + name, to + u'/' + name);
+}
+
 // What the controller holds of the parts an upload fetches, as it tells it: the size and check
 // value of each stored file (an earlier controller: its program's check). Read before the
 // transfer and again once every answer is in, so that a download made meanwhile (another window,
@@ -155,6 +178,49 @@ QByteArray HeldIdentity(const CUpLoadModel& parts, long& result)
 
 }  // namespace
 
+// An upload whose controller files and back-translation wait in a hidden folder at the new
+// project's place until the project is made from them: the new project's name and place, that
+// folder, and the model's data the back-translation reads and fills, apart from the open
+// project's.
+struct tagStagedUpload {
+    explicit tagStagedUpload(const QString& model) : project(CProjPropertyModel::emUpload, 1, model, QString(), QString()) {}
+    ~tagStagedUpload()
+    {
+        if (hardware)
+            hardware->Release();
+        if (instructions)
+            instructions->Release();
+    }
+    tagStagedUpload(const tagStagedUpload&) = delete;
+    tagStagedUpload& operator=(const tagStagedUpload&) = delete;
+
+    // The connected model's queryers and capabilities, read without binding the model (the open
+    // project keeps its own), and a new project's system block.
+    bool BindModel()
+    {
+        if (!IQueryerCreater().CreateGCMQueryer(project.m_strLibPath, hardware, instructions) || !hardware || !instructions)
+            return false;
+        data.SetProjectPath(received + u'/' + project.m_strName + QStringLiteral(".tprj"));
+        data.SetModelName(project.m_strModel);
+        data.SetHardwareFile(project.m_strLibPath, hardware);
+        data.SetQueryer(hardware, instructions);
+        data.SetModelCode(CModelBinding::GetModelIdentifier(project.m_strLibPath));
+        tagModCharacter caps;
+        if (hardware->GetModCharacter(caps))
+            for (int i = 0; i < tagModCharacter::nCount; ++i)
+                data.SetCapability(tagModCharacter::Keys().at(i), caps.values[size_t(i)]);
+        data.ResetSysBlock();
+        return true;
+    }
+
+    CProjPropertyModel project;
+    QString received;       // the hidden folder: "UpLoad" from the controller, "Temp" from the back-translation
+    bool program = false;   // the program was asked for
+    CDataManageCenter data;
+    IHardwareQueryer* hardware = nullptr;
+    IInstructionQueryer* instructions = nullptr;
+};
+
 void CMainFrame::OnUpload()
 {
     QString plcModel;
@@ -170,7 +236,8 @@ void CMainFrame::OnUpload()
     // project's programs are written in IL by default.
     // A folder the project dialog made for the new project goes again when the upload ends
     // before the project is made in it.
-    CProjPropertyModel project(CProjPropertyModel::emUpload, 1, plcModel, QString(), QString());
+    const auto staged = std::make_shared<tagStagedUpload>(plcModel);
+    CProjPropertyModel& project = staged->project;
     if (!app->AskNewProject(project)) {
         project.RemoveMadeFolders();
         return;
@@ -186,7 +253,7 @@ void CMainFrame::OnUpload()
     // disk): a refusal, a silent controller, a full disk or Cancel leaves the open project open
     // and every project on the disk as it was.
     int error = 0;
-    const QString received = g_MakeStagingFolder(project.m_strFolder, &error);
+    const QString received = staged->received = g_MakeStagingFolder(project.m_strFolder, &error);
     if (received.isEmpty()) {
         AfxMessageBox(g_FormatString(IDS_CREATE_PROJECT_FOLDER_FAILED, {QDir::toNativeSeparators(project.m_strFolder), g_FileErrorText(error)}),
                       MB_OK | MB_ICONEXCLAMATION, IDS_CREATE_PROJECT_FOLDER_FAILED);
@@ -234,22 +301,72 @@ void CMainFrame::OnUpload()
         AfxMessageBox(text, MB_OK | MB_ICONWARNING);
         return;
     }
-    // A project the upload replaces stays as it is until the uploaded one is whole.
-    if (!app->MakeNewProject(project) || !app->GetDataManageCenter()) {
+    // The back-translation runs in the hidden folder too, apart from the open project: a program
+    // it cannot translate back leaves the open project open and every project on the disk as it
+    // was (EndStagedUpload).
+    if (!staged->BindModel()) {
+        AfxMessageBox(g_FormatString(IDS_LOAD_MODEL_FAILED, {project.m_strModel, g_LoadString(IDS_CREATE_PROJECT_FAILED)}),
+                      MB_OK | MB_ICONEXCLAMATION, IDS_LOAD_MODEL_FAILED);
         AbandonUpload(project, received);
         return;
     }
-    ClearTempFolder();
-    const QString into = app->GetDataManageCenter()->GetProjectPath() + QStringLiteral("/UpLoad/");
-    QDir().mkpath(into);
-    for (const QString& name : QDir(came).entryList(QDir::Files | QDir::Hidden))
-        MoveFile(came + name, into + name);
-    QDir(received).removeRecursively();
-    m_nProgramUploaded = parts.m_bProgram ? 1 : 0;
+    staged->program = parts.m_bProgram;
+    m_pStagedUpload = staged;
     PrepareCompilePage();
     AddCompileLine(64362);
-    CDataManageCenter* dc = HandQueryersToDataCentre();
-    StartCompileJob(ICompilerCreater().CreateCompiler(nullptr, GetSafeHwnd(), emCmpUpload, dc));
+    StartCompileJob(ICompilerCreater().CreateCompiler(nullptr, GetSafeHwnd(), emCmpUpload, &staged->data));
+    // Waited for here, the keys and the mouse held meanwhile: the open project is still open, and
+    // nothing typed into it may be dropped when the uploaded project takes its place.
+    if (m_pCompileJob)
+        m_pCompileJob->Wait(-1);
+    else
+        EndStagedUpload(false);
+}
+
+void CMainFrame::EndStagedUpload(bool translated)
+{
+    const std::shared_ptr<tagStagedUpload> staged = std::exchange(m_pStagedUpload, nullptr);
+    m_nPendingTask = emTaskNone;
+    CStrovikApp* app = AfxGetApp();
+    if (!staged || !app)
+        return;
+    if (!translated) {
+        // The compile page names what could not be translated back; one box says it, and that
+        // nothing changed. A back-translation the user cancelled says only that on the page.
+        QString why;
+        for (const tagErrorMessage& m : CompilePageLines())
+            if (m.nType == 2) {
+                why = m.strText;
+                break;
+            }
+        AbandonUpload(staged->project, staged->received);
+        if (!why.isEmpty())
+            AfxMessageBox(g_LoadString(63122) + QStringLiteral("\n\n") +
+                              g_DialogText(QStringLiteral("%1：反编译没有完成：%2")).arg(g_LoadString(63155), why) +
+                              QStringLiteral("\n\n") + g_DialogText(QStringLiteral("打开的工程和磁盘上的工程都没有改变。")),
+                          MB_OK | MB_ICONERROR, 63122);
+        return;
+    }
+    // A project the upload replaces stays as it is until the uploaded one is whole. The
+    // back-translation's lines stay on the compile page through the change of project.
+    const QList<tagErrorMessage> lines = CompilePageLines();
+    if (!app->MakeNewProject(staged->project) || !app->GetDataManageCenter()) {
+        AbandonUpload(staged->project, staged->received);
+        return;
+    }
+    for (const tagErrorMessage& m : lines)
+        CErrorCenter::Instance()->AddMessage(new tagErrorMessage(m));
+    ClearTempFolder();
+    CDataManageCenter* dc = app->GetDataManageCenter();
+    MoveFiles(staged->received + QStringLiteral("/UpLoad"), dc->GetProjectPath() + QStringLiteral("/UpLoad"));
+    MoveFiles(staged->received + QStringLiteral("/Temp"), dc->GetProjectPath() + QStringLiteral("/Temp"));
+    QDir(staged->received).removeRecursively();
+    CPOUTable* table = dc->GetPOuTable();
+    *table->GetPOUInfoList() = staged->data.GetPOuTable()->Items();
+    *table->GetNotBack() = staged->data.GetPOuTable()->NotBack();
+    m_nProgramUploaded = staged->program ? 1 : 0;
+    HandQueryersToDataCentre();
+    LoadUploadedProject();
 }
 
 void CMainFrame::AbandonUpload(CProjPropertyModel& project, const QString& received)
@@ -261,20 +378,6 @@ void CMainFrame::AbandonUpload(CProjPropertyModel& project, const QString& recei
     if (!received.isEmpty())
         QDir(received).removeRecursively();
     project.RemoveMadeFolders();
-}
-
-void CMainFrame::DropUploadedProject()
-{
-    m_nProgramUploaded = 0;
-    CStrovikApp* app = AfxGetApp();
-    if (!app || !app->IsProjectOpen())
-        return;
-    if (CDataManageCenter* dc = app->GetDataManageCenter())
-        dc->ReleasePOUTbl();
-    // The back-translation's messages stay on the compile page. A project made in a folder of its
-    // own stays there with what came from the controller, for the user to look into; one made to
-    // replace another goes, and that one stays as it was.
-    app->DropNewProject(FALSE, true);
 }
 
 void CMainFrame::ClearTempFolder()

@@ -79,7 +79,7 @@ TEST_F(CompileRoads, CompletionContinuesThePendingTask)
         {emTaskPackage, 0, false, "package"},   {emTaskPackage, 1, false, ""},
         {emTaskCompile, 0, false, ""},          {emTaskCompile, 1, false, ""},
         {emTaskToLD, 0, false, ""},             {emTaskNone, 0, false, ""},
-        {emTaskUpload, 0, false, "upload"},
+        {emTaskUpload, 0, false, ""},  // no upload's hidden folder under way: nothing to load
     };
     for (const Case& c : cases) {
         Frame()->roads.clear();
@@ -122,12 +122,12 @@ TEST_F(CompileRoads, CompletionContinuesThePendingTask)
         EXPECT_EQ(Frame()->roads.join(u','), QString::fromLatin1(road)) << answer;
         EXPECT_EQ(frame->m_nPendingTask, 0) << answer;
     }
-    // A back-translation with errors closes the new project.
+    // A back-translation runs apart from the open project: its failure leaves the project open.
     Frame()->roads.clear();
     frame->m_nPendingTask = emTaskUpload;
     SendMessage(frame->GetSafeHwnd(), WM_COMPILE_DONE, emCmpUpload, 1);
     EXPECT_TRUE(Frame()->roads.isEmpty());
-    EXPECT_FALSE(app->IsProjectOpen());
+    EXPECT_TRUE(app->IsProjectOpen());
     EXPECT_EQ(frame->m_nPendingTask, 0);
 }
 

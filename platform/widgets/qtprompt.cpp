@@ -128,6 +128,54 @@ QString g_ConvertFileFilter(const QString& filter)
 }
 
 namespace {
+// A held key that answered a box acts once: its repeats, which keep coming after the box has
+// gone, reach nothing (not the document behind the box, not the next box) until the key is let
+// go or another key is pressed. While the box waits it notes the key pressed last and not let go
+// (the box's buttons take the keys before the box sees them).
+class CHeldKeyGuard : public QObject {
+public:
+    CHeldKeyGuard() : QObject(qApp) { qApp->installEventFilter(this); }
+    // The box has gone: with no key held the guard goes too.
+    void BoxAnswered()
+    {
+        m_guarding = true;
+        if (!m_key)
+            End();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        const QEvent::Type t = e->type();
+        if (t != QEvent::KeyPress && t != QEvent::KeyRelease && t != QEvent::ShortcutOverride)
+            return QObject::eventFilter(watched, e);
+        const auto* k = static_cast<QKeyEvent*>(e);
+        if (!m_guarding) {
+            if (t == QEvent::KeyPress)
+                m_key = k->key();
+            else if (t == QEvent::KeyRelease && k->key() == m_key && !k->isAutoRepeat())
+                m_key = 0;
+            return QObject::eventFilter(watched, e);
+        }
+        if (k->key() == m_key && k->isAutoRepeat()) {
+            e->accept();  // a repeat's shortcut override too: no shortcut acts on it
+            return true;
+        }
+        if (k->key() == m_key || t == QEvent::KeyPress)
+            End();
+        return QObject::eventFilter(watched, e);
+    }
+
+private:
+    void End()
+    {
+        qApp->removeEventFilter(this);
+        deleteLater();
+    }
+    int m_key = 0;
+    bool m_guarding = false;
+};
+
 // A message box whose Escape key and close box do only what the flags allow.
 class CPromptBox : public QMessageBox {
 public:
@@ -364,7 +412,11 @@ int CQtPromptService::ShowBox(const QString& text, const QString& caption, UINT 
     }
     m_open << &box;
     const CNormalPointer pointer;
+    // Enter held down answers with its first press; its repeats would go on into the window
+    // behind the box.
+    auto* held = new CHeldKeyGuard;
     box.exec();
+    held->BoxAnswered();
     m_open.removeOne(&box);
     auto it = ids.find(box.clickedButton());
     if (it != ids.end())

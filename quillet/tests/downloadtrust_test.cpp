@@ -7,6 +7,7 @@
 // says why it does nothing.
 #include "editors/ld/ldinputbox.h"
 #include "editors/text/textctrl.h"
+#include "editors/text/textview.h"
 #include "editors/ld/ldview.h"
 #include "extlib/compiler/ucodefile.h"
 #include "extlib/gorlen/dbdata.h"
@@ -548,6 +549,53 @@ TEST_F(DownloadTrust, AKeyTypedAtTheRunQuestionLeavesTheQuestionAsked)
     EXPECT_TRUE(covering.isEmpty()) << covering.toStdString();
     EXPECT_FALSE(frame->IsMonitoring());
     EXPECT_EQ(PlcState(), emGCMStateStop);
+}
+
+// MAIN's instruction list in front, F8: the run question that ends the download is answered by
+// Enter held down (the key repeats until it is let go, as a held key does). Its first press
+// answers Yes; the repeats reach nothing: MAIN's text in the window behind the box gets no new
+// lines, and the program just downloaded is not marked changed.
+TEST_F(DownloadTrust, AHeldEnterAtTheRunQuestionGoesNoFurther)
+{
+    LinkToSim("NX40");
+    ASSERT_TRUE(NewProjectIn(1));
+    const tagFileProp main = Record(emFileIL, emPOUMain);
+    Write(main, {"LD SM0", "MOV K5 D1", "END"});
+    auto* il = qobject_cast<CGCMTextView*>(Open(main.nID));
+    ASSERT_TRUE(il);
+    CGCMTextCtrl* text = il->GetCtrl();
+    text->setFocus();
+    const QString before = text->GetText();
+    const auto enter = [](QWindow* to, bool press, bool repeat) {
+        QTest::simulateEvent(to, press, Qt::Key_Return, {}, QStringLiteral("\r"), repeat);
+    };
+    CShownPrompts shown;
+    bool answered = false;
+    const auto download = Downloading(nullptr, false);
+    const QStringList seen = F8([&](QWidget& w, int n) {
+        auto* box = qobject_cast<QMessageBox*>(&w);
+        if (box && box->text() == RunQuestion()) {
+            answered = true;
+            enter(box->windowHandle(), true, false);
+            return;
+        }
+        download(w, n);
+    });
+    ASSERT_TRUE(answered) << Said(seen);
+    EXPECT_EQ(PlcState(), emGCMStateRun);
+    // Still held: the repeats come to the main window, and at last the key is let go.
+    for (int i = 0; i < 18; ++i) {
+        enter(frame->windowHandle(), false, true);
+        enter(frame->windowHandle(), true, true);
+        Settle();
+    }
+    enter(frame->windowHandle(), false, false);
+    Settle();
+    EXPECT_EQ(text->GetText(), before);
+    EXPECT_FALSE(il->GetDocument()->IsModified());
+    // The next press of the key is the user's again.
+    QTest::keyClick(frame->windowHandle(), Qt::Key_Return);
+    EXPECT_NE(text->GetText(), before);
 }
 
 // The PLC runs an NX46 program; the project, NX40 until now, is changed to NX46 (its compiled

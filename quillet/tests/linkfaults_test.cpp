@@ -107,27 +107,32 @@ struct LinkFaults : WindowFixture {
 
 }  // namespace
 
-// The program is changed to write 70 and compiled; F8 downloads it while nxsim damages one answer
-// ("fault corrupt-cmd <command>"). Damaged at a block of a file, the box names the link, not a
-// refusal of the PLC, and says that the PLC holds what it held (程序比较: the program differs).
-// Damaged at the apply that ends the download, the box says the PLC did not confirm whether it
-// uses the new files, never that none took effect: 程序比较 finds the new program in it.
+// The program is changed to write 70 and compiled; the controller forbids uploads (as an earlier
+// download of some parts left it). F8 downloads with 允许 while nxsim damages one answer ("fault
+// corrupt-cmd <command>"). Damaged at a block of a file, the box names the link, not a refusal of
+// the PLC, and says that the PLC holds what it held (程序比较: the program differs). Damaged at
+// the apply that ends the download, the box says the PLC did not confirm whether it uses the new
+// files, never that none took effect (程序比较 finds the new program in it), and that the 允许上载
+// chosen was not sent, so whether the PLC allows uploads is not known: it still forbids them.
 TEST_F(LinkFaults, ADamagedAnswerToADownloadNamesTheLinkAndWhatThePlcHolds)
 {
     ASSERT_NO_FATAL_FAILURE(RunningProgram());
+    ASSERT_EQ(CCommunicater::SingleCommand(emCmdForbidUpload, 0, emExecuteBlock, emCommandLevelNormal), 1);
     Write(main, {"LD SM0", "MOV K70 D1", "END"});
     ASSERT_NO_FATAL_FAILURE(Compile());
     const QString download = g_LoadString(62925);
+    const QString notSent = g_DialogText(QStringLiteral("“%1”没有发送给PLC：PLC现在是否允许上载不得而知。")).arg(g_LoadString(63214));
     const struct {
         int command;
-        unsigned holds;
+        QString holds;
         bool newProgram;
-    } cases[] = {{tavrin::kCmdXferBlock, 64973, false}, {tavrin::kCmdXferSet, 64975, true}};
+    } cases[] = {{tavrin::kCmdXferBlock, g_LoadString(64973), false},
+                 {tavrin::kCmdXferSet, g_LoadString(64975) + u'\n' + notSent, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);
         ASSERT_TRUE(sim.CommandAndWait("fault corrupt-cmd " + QByteArray::number(c.command)));
         const QString report = DownloadFailure();
-        EXPECT_EQ(report, g_LoadString(63121) + QStringLiteral("\n\n") + Damaged(download) + QStringLiteral("\n\n") + g_LoadString(c.holds));
+        EXPECT_EQ(report, g_LoadString(63121) + QStringLiteral("\n\n") + Damaged(download) + QStringLiteral("\n\n") + c.holds);
         EXPECT_FALSE(report.contains(g_FormatString(64928, {download})));
         EXPECT_TRUE(frametest::CommPageTexts().contains(Damaged(download))) << frametest::CommPageTexts().join(u'\n').toStdString();
         const QStringList compared = Compare();
@@ -135,6 +140,8 @@ TEST_F(LinkFaults, ADamagedAnswerToADownloadNamesTheLinkAndWhatThePlcHolds)
         EXPECT_EQ(compared[0].startsWith(g_LoadString(IDS_COMPARE_SAME).section(QStringLiteral("%s"), 0, 0)), c.newProgram)
             << Said(compared);
     }
+    const QString stored = dir.filePath(QStringLiteral("stored.ucd"));
+    EXPECT_EQ(CCommunicater::Upload(stored, emCmdUploadUCode, 0, emExecuteBlock, emCommandLevelNormal), tavrin::kResUploadForbidden);
 }
 
 // PLC → 上载 into a new folder while nxsim damages the answer to a block of the upload: the box
@@ -181,7 +188,7 @@ TEST_F(LinkFaults, ARunWhoseAnswerWasDamagedSaysTheOutcomeIsNotKnown)
 
 // The controller has a download password (4711) and locks password checks out after five wrong
 // answers in a row; this computer remembers none. F8 → 下载, and the passwords typed one after
-// the other into the prompt, 下载 clicked again after each refusal: two wrong ones and then the
+// the other into the prompt, 下载 clicked again after each refusal: four wrong ones and then the
 // right one download (the window's own checks are not counted against the user); five wrong ones
 // and then the right one say that the PLC refuses password checks for a while, not that a
 // command failed or the password is wrong.
@@ -197,7 +204,7 @@ TEST_F(LinkFaults, TheWindowsOwnPasswordChecksDoNotLockTheControllerOut)
     const struct {
         std::deque<QString> typed;
         bool downloads;
-    } cases[] = {{{"zzz", "zzz", "4711"}, true}, {{"zzz", "zzz", "zzz", "zzz", "zzz", "4711"}, false}};
+    } cases[] = {{{"zzz", "zzz", "zzz", "zzz", "4711"}, true}, {{"zzz", "zzz", "zzz", "zzz", "zzz", "4711"}, false}};
     for (const auto& c : cases) {
         g_ClearRememberedPasswords();
         std::deque<QString> typed = c.typed;

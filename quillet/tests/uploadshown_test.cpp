@@ -197,10 +197,12 @@ TEST_F(UploadShown, WhatWasWrittenComesBackAndWhatCannotIsListed)
     Picture(QStringLiteral("not-back"));
 }
 
-// A controller whose program information cannot be translated back: the new project is closed
-// with the back-translation's message on the compile page, and its folder with what came from
-// the controller stays for the user to look into.
-TEST_F(UploadShown, AFailedBackTranslationClosesTheProjectAndKeepsItsFolder)
+// A controller whose program information cannot be translated back, and MAIN of the open
+// project in front: the upload fails before it touches the open project. The project stays open
+// with its window and as it was on the disk, no project is made in the new folder, and one box
+// says that the back-translation did not complete, why, and that nothing changed; the
+// back-translation's message stays on the compile page.
+TEST_F(UploadShown, AFailedBackTranslationLeavesTheOpenProjectOpenAndMakesNoProject)
 {
     LinkToSim("NX40");
     ASSERT_TRUE(NewProjectIn(1));
@@ -214,17 +216,31 @@ TEST_F(UploadShown, AFailedBackTranslationClosesTheProjectAndKeepsItsFolder)
     }
     ASSERT_EQ(CCommunicater::SingleCommand(emCmdStop, 0, emExecuteBlock, emCommandLevelNormal), 1);
     ASSERT_EQ(CCommunicater::Download(bad, emCmdDownloadPOU, 0, emExecuteBlock, emCommandLevelNormal), 1);
+    ASSERT_TRUE(Open(Record(emFileIL, emPOUMain).nID));
+    const QString project = app->GetProjCenter()->GetProjectPath();
+    const QString folder = QFileInfo(project).absolutePath();
+    const auto before = quillettest::FolderFiles(folder);
 
     UploadInto(QStringLiteral("Broken"));
+    (*prompt)->Clear();
     ASSERT_TRUE(UploadFromTheMenu());
-    EXPECT_FALSE(app->IsProjectOpen());
-    bool reported = false;
+    ASSERT_TRUE(app->IsProjectOpen());
+    EXPECT_EQ(app->GetProjCenter()->GetProjectPath(), project);
+    EXPECT_TRUE(frame->GetActiveView()) << "the open program's window stays";
+    EXPECT_TRUE(quillettest::FolderFiles(folder) == before) << "the open project changed on the disk";
+    EXPECT_TRUE(quillettest::FolderFiles(dir.filePath(QStringLiteral("Broken"))).empty());
+    QString error;
     for (const tagErrorMessage& m : Page())
-        reported |= m.strCode.startsWith(u'E');
-    EXPECT_TRUE(reported) << PageTexts();
-    const QString folder = dir.filePath(QStringLiteral("Broken"));
-    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/Broken.tprj")));
-    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/UpLoad/PLCAPP.POU")));
+        if (m.strCode.startsWith(u'E') && error.isEmpty())
+            error = m.strText;
+    ASSERT_FALSE(error.isEmpty()) << PageTexts();
+    QStringList boxes;
+    for (const auto& r : (*prompt)->Records())
+        if (r.id == 63122)
+            boxes << r.text;
+    ASSERT_EQ(boxes.size(), 1) << boxes.join(u'\n').toStdString();
+    EXPECT_TRUE(boxes[0].contains(error)) << boxes[0].toStdString();
+    EXPECT_TRUE(boxes[0].endsWith(g_DialogText(QStringLiteral("打开的工程和磁盘上的工程都没有改变。")))) << boxes[0].toStdString();
 }
 
 namespace {

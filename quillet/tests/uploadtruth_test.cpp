@@ -13,6 +13,7 @@
 #include "extlib/compiler/ucodefile.h"
 #include "extlib/gorlen/errorcenter.h"
 #include "extlib/tavrin/communicater.h"
+#include "extlib/tavrin/protocol.h"
 #include "mainframe/downloaddlg.h"
 #include "mainframe/progressdlg.h"
 #include "mainframe/tests/showndialog.h"
@@ -291,6 +292,34 @@ TEST_F(UploadTruth, ADataBlockOnlyDownloadThenCompareNamesNoApplicationProgramDi
     const QString differ = seen[0].section(u'\n', 0, 0);
     EXPECT_FALSE(differ.contains(g_DialogText(QStringLiteral("应用程序")))) << Said(seen);
     EXPECT_FALSE(differ.contains(g_DialogText(QStringLiteral("用户数据块")))) << Said(seen);
+}
+
+// Every part downloaded with uploads allowed, then the data block alone (the dialog insists on
+// 禁止 then), then F8 again from the menu with every part: the dialog comes back with 允许, the
+// whole download's choice, not the answer the partial one forced; 下载 as it stands, and the
+// controller lets the program be uploaded again.
+TEST_F(UploadTruth, AWholeDownloadAfterADataBlockAloneOffersTheWholeDownloadsChoice)
+{
+    LinkToSim("NX40");
+    ASSERT_NO_FATAL_FAILURE(ProjectWithPrograms());
+    ASSERT_TRUE(Download());
+    ASSERT_FALSE(Stored(emCmdUploadUCode).isEmpty()) << lastUpload;
+    ASSERT_TRUE(DownloadForbiddingUpload("用户数据块"));
+    ASSERT_TRUE(Stored(emCmdUploadUCode).isEmpty());
+    ASSERT_EQ(lastUpload, tavrin::kResUploadForbidden);
+    CShownPrompts shown;
+    QStringList chosen;
+    const QStringList seen = Give(ID_PLC_DOWNLOAD, [&](QWidget& w, int) {
+        auto* dl = qobject_cast<CDownLoadDlg*>(&w);
+        if (!dl)
+            return;
+        for (QRadioButton* r : dl->findChildren<QRadioButton*>())
+            if (r->isChecked() && qobject_cast<QGroupBox*>(r->parentWidget())->title() == g_DialogText(QStringLiteral("是否允许上载")))
+                chosen << r->text();
+        EXPECT_TRUE(frametest::ClickButton(*dl, g_DialogText(QStringLiteral("下载"))));
+    });
+    EXPECT_EQ(chosen, QStringList{g_DialogText(QStringLiteral("允许"))}) << Said(seen);
+    EXPECT_FALSE(Stored(emCmdUploadUCode).isEmpty()) << lastUpload;
 }
 
 // A program changed in online modification and downloaded; leaving, the solidify question is

@@ -197,6 +197,43 @@ TEST(QtPrompt, ABoxWithAShortTextShowsItsWholeTitle)
     }
 }
 
+// Enter held down answers a box with its first press (on the box's default button, which takes
+// it). The repeats that come on after the box has gone reach nothing behind it; the key is the
+// window's again once it was let go, or once another key was pressed.
+TEST(QtPrompt, TheRepeatsOfAHeldKeyThatAnsweredABoxGoNowhere)
+{
+    CQtPromptService service;
+    QLineEdit behind;
+    int entered = 0;
+    QObject::connect(&behind, &QLineEdit::returnPressed, [&] { ++entered; });
+    const auto send = [&](QEvent::Type type, int key, const QString& text, bool repeat) {
+        QKeyEvent e(type, key, Qt::NoModifier, text, repeat);
+        QApplication::sendEvent(&behind, &e);
+    };
+    for (const bool letGo : {true, false}) {
+        SCOPED_TRACE(letGo ? "let go" : "another key");
+        entered = 0;
+        behind.clear();
+        OnBox([](QMessageBox* box) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+            QApplication::sendEvent(box->defaultButton(), &press);
+        });
+        ASSERT_EQ(service.MessageBox(QStringLiteral("run?"), QStringLiteral("cap"), MB_YESNO, 0), IDYES);
+        for (int i = 0; i < 5; ++i) {
+            send(QEvent::KeyRelease, Qt::Key_Return, QStringLiteral("\r"), true);
+            send(QEvent::KeyPress, Qt::Key_Return, QStringLiteral("\r"), true);
+        }
+        EXPECT_EQ(entered, 0);
+        if (letGo)
+            send(QEvent::KeyRelease, Qt::Key_Return, QStringLiteral("\r"), false);
+        else
+            send(QEvent::KeyPress, Qt::Key_A, QStringLiteral("a"), false);
+        send(QEvent::KeyPress, Qt::Key_Return, QStringLiteral("\r"), !letGo);
+        EXPECT_EQ(entered, 1);
+        EXPECT_EQ(behind.text(), letGo ? QString() : QStringLiteral("a"));
+    }
+}
+
 // A box that only informs, asked for while a question waits (a timer's message), does not come
 // over the question: it is shown once the question is answered, once for the same text.
 TEST(QtPrompt, ABoxThatInformsWaitsUntilTheBoxInFrontIsAnswered)
