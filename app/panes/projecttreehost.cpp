@@ -1,5 +1,6 @@
 #include "app/projecttree/projecttreehost.h"
 #include "app/appservices.h"
+#include "app/diskwatch.h"
 #include "app/dialogs/fileprop.h"
 #include "app/dialogs/filepropdlg.h"
 #include "app/dialogs/projdialogs.h"
@@ -173,6 +174,11 @@ void CAppProjTreeHost::CloseProject()
         App()->CloseProject(FALSE, TRUE);
 }
 bool CAppProjTreeHost::SaveProjectFile() { return App() && App()->SaveProjectFile(); }
+bool CAppProjTreeHost::BeforeProjectFileWrite()
+{
+    CDiskWatch* watch = App() ? App()->Services().Get<CDiskWatch>() : nullptr;
+    return !watch || App()->GetProjectPath().isEmpty() || watch->BeforeProjectFileWrite();
+}
 void CAppProjTreeHost::SetProjectModified()
 {
     if (App())

@@ -38,6 +38,9 @@ public:
     virtual bool QuerySaveProject() = 0;
     virtual void CloseProject() = 0;
     virtual bool SaveProjectFile() = 0;
+    // Asked before a command changes a file the project file names: a project file changed
+    // outside the program is chosen about first; false: the command changes nothing.
+    virtual bool BeforeProjectFileWrite() = 0;
     virtual void SetProjectModified() = 0;
     virtual QString GetFilePathByType(int type) = 0;
     // Project centre.
@@ -108,6 +111,7 @@ public:
     bool QuerySaveProject() override;
     void CloseProject() override;
     bool SaveProjectFile() override;
+    bool BeforeProjectFileWrite() override;
     void SetProjectModified() override;
     QString GetFilePathByType(int type) override;
     QString BuildFilePath(const tagFileProp& record) override;

@@ -93,6 +93,7 @@ public:
     bool QuerySaveProject() override { return true; }
     void CloseProject() override { log << "close"; }
     bool SaveProjectFile() override { log << "saveprojectfile"; return true; }
+    bool BeforeProjectFileWrite() override { return true; }
     void SetProjectModified() override { dc.SetModifyFlag(1); }
     QString GetFilePathByType(int) override { return {}; }
     QString BuildFilePath(const tagFileProp& r) override { return QStringLiteral("/p/POUS/%1").arg(r.strName); }
