@@ -488,8 +488,8 @@ void CCamElectronicDlg::OnSwitches()
 
 void CCamElectronicDlg::accept()
 {
-    // A length typed but not yet taken (OK by its key, with the keys still in the field) is taken
-    // or refused first.
+    // A length still in the middle of its typing (OK pressed with the keys in the field) is
+    // taken or refused first.
     if (m_editable && m_length->text() != m_model->MasterLengthText() && (m_refusing || !TakeLength()))
         return;
     int row = 0;

@@ -118,7 +118,7 @@ public:
     // chart's; every save of the chart enters it first.
     bool HasTypedEdit() const override;
     bool CommitViewEdits() override;
-    // Enters the lines typed and not yet entered in the ladder windows of the elements, as each
+    // Enters the lines still in the entry boxes of the elements' ladder windows, as each
     // window's own close box does, before a change of the chart closes them (and before a copy of
     // an element is made to replace it, so the line lands in the copy). False when a ladder
     // refuses its line: its box has said why, the line waits in its window and the caller

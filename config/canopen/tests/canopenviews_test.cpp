@@ -28,6 +28,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -439,20 +440,38 @@ TEST_F(CanopenViews, AConfirmedSheetEndsTheCopyAndChangesNothingItLeftAlone)
     }
 }
 
+// A slave made from the installed servo.eds, its window shown in Chinese: the files a user imports
+// go to `user`, the ones he brings lie in `outside`; `before` is the slave as it was made.
+class CanopenUserServoFile : public CanopenViews {
+protected:
+    void SetUp() override
+    {
+        CanopenViews::SetUp();
+        quillet_InitStringResources();
+        g_SetStringLanguage(QStringLiteral("quillet"), 2052);
+        window.emplace(1, QStringList{user.path(), Folder()});
+        window->splitter.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window->splitter));
+        ASSERT_EQ(window->doc.Model().Data().m_slaves.size(), 1u);
+        before = window->doc.Model().Data().m_slaves[0];
+    }
+    void TearDown() override
+    {
+        window.reset();
+        CanopenViews::TearDown();
+    }
+    QTemporaryDir user, outside;
+    std::optional<Window> window;
+    tagCanSlave before;
+};
+
 // Node 2 made from the installed servo.eds; a user's servo.eds of another device ("Other Maker",
 // "Other Drive X") imported through the library's menu: the question says the slaves made from the
 // installed file keep it; the node still reads J6 Servo, and its sheet confirmed with OK keeps the
 // maker and product of its own device, not the imported file's.
-TEST_F(CanopenViews, AFileOfAnotherDeviceImportedUnderASlavesFileNameLeavesTheSlaveItsOwn)
+TEST_F(CanopenUserServoFile, AFileOfAnotherDeviceImportedUnderASlavesFileNameLeavesTheSlaveItsOwn)
 {
-    quillet_InitStringResources();
-    g_SetStringLanguage(QStringLiteral("quillet"), 2052);
-    QTemporaryDir user, outside;
-    Window w(1, {user.path(), Folder()});
-    w.splitter.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.splitter));
-    ASSERT_EQ(w.doc.Model().Data().m_slaves.size(), 1u);
-    const tagCanSlave before = w.doc.Model().Data().m_slaves[0];
+    Window& w = *window;
     ASSERT_EQ(before.strDeviceName, QStringLiteral("J6 Servo"));
     const QString path = outside.filePath(QStringLiteral("servo.eds"));
     const QStringList said = ImportEds(w, path, Eds("Other Maker", "Other Drive X", 0x99, "J6"));
@@ -473,16 +492,9 @@ TEST_F(CanopenViews, AFileOfAnotherDeviceImportedUnderASlavesFileNameLeavesTheSl
 // [DeviceInfo] names another maker and product: the import names both identities, the slave keeps
 // its own file and its sheet shows its own device's texts. A file of its very device imported over
 // it takes the slave, and removing that names the slave and the file it goes back to.
-TEST_F(CanopenViews, AFileThatNamesTwoDevicesIsSaidSoAndNeverGivesASlaveAnotherDevicesTexts)
+TEST_F(CanopenUserServoFile, AFileThatNamesTwoDevicesIsSaidSoAndNeverGivesASlaveAnotherDevicesTexts)
 {
-    quillet_InitStringResources();
-    g_SetStringLanguage(QStringLiteral("quillet"), 2052);
-    QTemporaryDir user, outside;
-    Window w(1, {user.path(), Folder()});
-    w.splitter.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.splitter));
-    ASSERT_EQ(w.doc.Model().Data().m_slaves.size(), 1u);
-    const tagCanSlave before = w.doc.Model().Data().m_slaves[0];
+    Window& w = *window;
     const QString path = outside.filePath(QStringLiteral("servo.eds"));
     QStringList said = ImportEds(
         w, path, Eds("Other Maker", "Other Drive X", 1, "J6").replace("[DeviceInfo]\n", "[DeviceInfo]\nVendorNumber=0x777\nProductNumber=0x999\n"));
