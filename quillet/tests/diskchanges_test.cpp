@@ -119,6 +119,28 @@ struct DiskChanges : WindowFixture {
             return accepted;
         };
     }
+    // File → 新建工程 typed into the shown dialog with target as the new project's place, the
+    // program's own boxes shown; at the question whether to save the open project (asked), whileAsked
+    // runs and No is clicked. The texts of the boxes shown, in order.
+    QStringList NewProjectAnsweringNo(const QString& target, const QString& asked, bool& accepted, const std::function<void()>& whileAsked)
+    {
+        prompts.property = TypedProjectDialog(QFileInfo(target).fileName(), target, accepted);
+        QStringList seen;
+        {
+            CShownPrompts shown;
+            seen = WhileShown([&] { EXPECT_TRUE(frametest::ClickMenuCommand(frame->menuBar(), ID_PROJECT_NEW)); },
+                              [&](QWidget& w, int) {
+                                  auto* box = qobject_cast<QMessageBox*>(&w);
+                                  if (!box || box->text() != asked)
+                                      return;
+                                  whileAsked();
+                                  box->button(QMessageBox::No)->click();
+                              });
+        }
+        Settle();
+        prompts.property = nullptr;
+        return seen;
+    }
     // MAIN's file written with these lines and shown in its window; typed: a line typed at its
     // top and not saved.
     CILView* ShowMain(const QStringList& lines, const QString& typed = {})
@@ -297,23 +319,11 @@ TEST_F(DiskChanges, NewProjectIntoThisWindowsFolderMovedThereWhileAskedIsRefused
     const QString asked = g_FormatString(IDS_PROJECT_MODIFIED_SAVE, {QFileInfo(project).fileName()});
     std::map<QString, QByteArray> files;
     bool accepted = false;
-    prompts.property = TypedProjectDialog(QStringLiteral("np1"), target, accepted);
-    QStringList seen;
-    {
-        CShownPrompts shown;
-        seen = WhileShown([&] { ASSERT_TRUE(frametest::ClickMenuCommand(frame->menuBar(), ID_PROJECT_NEW)); },
-                          [&](QWidget& w, int) {
-                              auto* box = qobject_cast<QMessageBox*>(&w);
-                              if (!box || box->text() != asked)
-                                  return;
-                              EXPECT_TRUE(QDir().rmdir(target));
-                              EXPECT_TRUE(QDir().rename(folder, target));
-                              files = Files(target);
-                              box->button(QMessageBox::No)->click();
-                          });
-    }
-    Settle();
-    prompts.property = nullptr;
+    const QStringList seen = NewProjectAnsweringNo(target, asked, accepted, [&] {
+        EXPECT_TRUE(QDir().rmdir(target));
+        EXPECT_TRUE(QDir().rename(folder, target));
+        files = Files(target);
+    });
     EXPECT_TRUE(accepted);
     EXPECT_EQ(seen, (QStringList{asked, g_FormatString(IDS_PROJECT_OPEN_HERE_MOVED, {Native(movedProject), Native(project)})}));
     ASSERT_FALSE(files.empty());
@@ -355,24 +365,12 @@ TEST_F(DiskChanges, NewProjectIntoAFolderHoldingAProjectsFilesWithoutItsProjectF
                                                              Native(target + QStringLiteral("/DATA/CrossRefTbl.CRS"))});
         std::map<QString, QByteArray> files = Files(target);
         bool accepted = false;
-        prompts.property = TypedProjectDialog(QFileInfo(target).fileName(), target, accepted);
-        QStringList seen;
-        {
-            CShownPrompts shown;
-            seen = WhileShown([&] { ASSERT_TRUE(frametest::ClickMenuCommand(frame->menuBar(), ID_PROJECT_NEW)); },
-                              [&](QWidget& w, int) {
-                                  auto* box = qobject_cast<QMessageBox*>(&w);
-                                  if (!box || box->text() != asked)
-                                      return;
-                                  if (c.whileAsked) {
-                                      putParts(target);
-                                      files = Files(target);
-                                  }
-                                  box->button(QMessageBox::No)->click();
-                              });
-        }
-        Settle();
-        prompts.property = nullptr;
+        const QStringList seen = NewProjectAnsweringNo(target, asked, accepted, [&] {
+            if (c.whileAsked) {
+                putParts(target);
+                files = Files(target);
+            }
+        });
         EXPECT_EQ(accepted, c.whileAsked);
         EXPECT_EQ(seen, c.whileAsked ? QStringList{asked, refused} : QStringList{refused});
         EXPECT_EQ(files.size(), 2u);
