@@ -134,7 +134,9 @@ struct DiskChanges : WindowFixture {
                                   if (!box || box->text() != asked)
                                       return;
                                   whileAsked();
-                                  box->button(QMessageBox::No)->click();
+                                  QAbstractButton* no = frametest::ButtonByText(*box, g_MessageBoxButtonText(IDNO));
+                                  ASSERT_TRUE(no);
+                                  QTest::mouseClick(no, Qt::LeftButton);
                               });
         }
         Settle();
@@ -372,7 +374,7 @@ TEST_F(DiskChanges, NewProjectIntoAFolderHoldingAProjectsFilesWithoutItsProjectF
             }
         });
         EXPECT_EQ(accepted, c.whileAsked);
-        EXPECT_EQ(seen, c.whileAsked ? QStringList{asked, refused} : QStringList{refused});
+        EXPECT_EQ(seen, (c.whileAsked ? QStringList{asked, refused} : QStringList{refused}));
         EXPECT_EQ(files.size(), 2u);
         EXPECT_TRUE(Files(target) == files) << "a file in the folder changed";
         ASSERT_TRUE(app->IsProjectOpen());
