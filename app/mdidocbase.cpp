@@ -195,7 +195,15 @@ BOOL CMDIDocBase::DoFileSave()
     // A file changed outside the program since the window read it is written over only once the
     // user chose the window's text, whichever command writes it (the close box's save, Save All).
     CServiceRegistry* services = g_AppServices();
-    switch (CDiskWatch* watch = services ? services->Get<CDiskWatch>() : nullptr; watch ? watch->BeforeWrite(this) : CDiskWatch::emWrite) {
+    CDiskWatch* watch = services ? services->Get<CDiskWatch>() : nullptr;
+    // Saved alone, the document writes the project's cross reference with it: a project file
+    // changed outside the program, also one the user chose to decide about later, is chosen about
+    // first (a project save has asked already).
+    if (watch && batch.IsOutermost() && !watch->BeforeProjectFileWrite()) {
+        batch.Fail(path, kFileErrNotWritten, true);
+        return g_FinishSave(batch, false, path);
+    }
+    switch (watch ? watch->BeforeWrite(this) : CDiskWatch::emWrite) {
     case CDiskWatch::emLater:
         batch.Fail(path, kFileErrNotWritten, true);
         return g_FinishSave(batch, false, path);

@@ -170,7 +170,13 @@ void CProjectFileServices::TellPassedBy(const QString& name, const QStringList& 
 
 void CProjectFileServices::RemoveProjectFile(int fileId)
 {
-    if (!m_pProjCenter || !m_pProjCenter->RemoveFile(fileId))
+    if (!m_pProjCenter)
+        return;
+    // The record leaves the project file before the file leaves the disk: a project file changed
+    // outside the program is chosen about first, and nothing goes unless this window's stands.
+    if (CDiskWatch* watch = m_app.Services().Get<CDiskWatch>(); watch && !m_pProjCenter->GetProjectPath().isEmpty() && !watch->BeforeProjectFileWrite())
+        return;
+    if (!m_pProjCenter->RemoveFile(fileId))
         return;
     CloseProjectDocument(fileId);
 }

@@ -237,19 +237,31 @@ bool CProjectSession::HoldNewProjectPlace(const CProjPropertyModel& dlg, const Q
                       IDS_PROJECT_REPLACE_IN_USE);
         return false;
     }
+    const QDir folder(dlg.m_strFolder);
+    const QStringList projects = folder.entryList({QStringLiteral("*.tprj")}, QDir::Files | QDir::System);
+    // This window's own project, its folder moved into this place while the questions were open,
+    // is refused as the dialog refuses it: the new project would replace it under its window.
+    for (const QString& name : projects)
+        if (IsOwnMovedProject(folder.filePath(name))) {
+            hold.Release();
+            return false;
+        }
     if (dlg.m_bOverwrite)
         return true;
     // The folder held no project when the dialog was answered (another window saved one there
-    // since): what the user never agreed to replace is not replaced.
+    // since, or the files of one came): what the user never agreed to replace is not replaced.
     QStringList arrived;
-    const QDir folder(dlg.m_strFolder);
-    for (const QString& name : folder.entryList({QStringLiteral("*.tprj")}, QDir::Files | QDir::System))
+    for (const QString& name : projects)
         if (std::none_of(own.begin(), own.end(), [&](const QString& path) {
                 return !path.isEmpty() && QFileInfo(folder.filePath(name)) == QFileInfo(path);
             }))
             arrived << QDir::toNativeSeparators(folder.filePath(name));
-    if (arrived.isEmpty())
-        return true;
+    if (arrived.isEmpty()) {
+        if (!g_TellProjectPartsWithoutProject(dlg.m_strFolder))
+            return true;
+        hold.Release();
+        return false;
+    }
     hold.Release();
     AfxMessageBox(g_FormatString(IDS_NEW_PROJECT_FOLDER_TAKEN, {QDir::toNativeSeparators(dlg.m_strFolder), arrived.join(QStringLiteral(", "))}),
                   MB_OK | MB_ICONEXCLAMATION, IDS_NEW_PROJECT_FOLDER_TAKEN);

@@ -90,7 +90,7 @@ private:
     // it stands now): a project another window holds there is refused, one that came there after
     // the dialog was answered is not replaced unasked; each said in its box. On success hold
     // keeps the folder's project files from other windows.
-    static bool HoldNewProjectPlace(const CProjPropertyModel& dlg, const QStringList& own, CProjectFolderHold& hold);
+    bool HoldNewProjectPlace(const CProjPropertyModel& dlg, const QStringList& own, CProjectFolderHold& hold);
     // False, with the reason told, when the system block would not be read back once saved.
     bool CheckSysBlockStorable();
     // Moves the imported project to path and lists each file it names that did not reach its

@@ -402,6 +402,9 @@ void CStrovikApp::OnDocumentSaved(int fileId)
     if (!m_pRecords || !m_pRecords->HasFile(fileId))
         return;
     if (m_pRecords->GetFileNumber(fileId) > 256) {
+        // A project file changed outside the program is chosen about before it is written over.
+        if (CDiskWatch* watch = m_services.Get<CDiskWatch>(); watch && IsProjectOpen() && !watch->BeforeProjectFileWrite())
+            return;
         m_pRecords->SetFileNumber(fileId, m_pRecords->FindFreeSubroutineNumber());
         m_pRecords->SaveProjectFile();
     }

@@ -10,6 +10,7 @@
 #include "app/project/projcenter.h"
 #include "app/projectsession.h"
 #include "app/strovikapp.h"
+#include "app/diskwatch.h"
 #include "extlib/gorlen/datamanagecenter.h"
 #include "extlib/queryer/queryer.h"
 #include "platform/core/paths.h"
@@ -43,6 +44,11 @@ void CStrovikApp::RegisterProjectCommands()
         if (CMainFrameServices* frame = GetMainFrame(); frame && !frame->CommitActiveEdit())
             return;
         if (!canSave())
+            return;
+        // The cross reference written with the document and the configuration are the project's:
+        // a project file changed outside the program, also one the user chose to decide about
+        // later, is chosen about first.
+        if (CDiskWatch* watch = m_services.Get<CDiskWatch>(); watch && !watch->BeforeProjectFileWrite())
             return;
         // The document and the configuration are written together or not at all.
         CFileBatch batch;

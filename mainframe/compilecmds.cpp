@@ -311,6 +311,10 @@ void CMainFrame::ConvertProgramLanguage(int target)
     CStrovikApp* app = AfxGetApp();
     if (!child || !app || !child->SaveActiveDocument())
         return;
+    // The converted program and the project file naming it are written: a project file changed
+    // outside the program is chosen about before the converter writes anything.
+    if (CDiskWatch* watch = app->Services().Get<CDiskWatch>(); watch && !watch->BeforeProjectFileWrite())
+        return;
     PrepareCompilePage();
     tagFileProp record;
     if (!app->GetProjectFile(child->GetDocumentFileID(), record))

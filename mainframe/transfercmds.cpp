@@ -15,6 +15,7 @@
 #include "extlib/tavrin/protocol.h"
 #include "mainframe/commreport.h"
 #include "mainframe/compilecmds.h"
+#include "mainframe/compilerecord.h"
 #include "mainframe/downloaddlg.h"
 #include "mainframe/mainfrm.h"
 #include "mainframe/monitorpanes.h"
@@ -30,6 +31,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <utility>
 
 namespace {
@@ -278,12 +280,35 @@ int CMainFrame::RunTransfer(const CTransferPlan& plan, bool* unchanged)
 }
 
 namespace {
-// Whether the files of the open windows are still as the compile took them; a file changed,
-// deleted or moved outside the program since is named in one box, and nothing is sent.
-bool DiskHoldsWhatWasCompiled()
+// What a download is to send was compiled from these files (programs and tables as the project's
+// records name them, open in a window or not): their digests by path as the download begins.
+// The project file counts by its records, which the disk watch looks at.
+QMap<QString, QByteArray> InputDigests(const compilerecord::tagProjectNow& now)
+{
+    QMap<QString, QByteArray> digests;
+    const QDir folder(now.folder);
+    for (auto it = now.inputs.cbegin(); it != now.inputs.cend(); ++it)
+        if (!now.measured.contains(it.key()))
+            digests.insert(it.key(), compilerecord::Digest(folder.filePath(it.key())));
+    return digests;
+}
+
+// Whether the files the compile read are still as the download found them, and those of the open
+// windows as the windows hold them; a file changed, deleted or moved outside the program since is
+// named in one box, and nothing is sent.
+bool DiskHoldsWhatWasCompiled(const compilerecord::tagProjectNow& now, const QMap<QString, QByteArray>& digests)
 {
     CDiskWatch* watch = g_GetService<CDiskWatch>();
-    const QStringList changed = watch ? watch->ChangedOnDisk() : QStringList();
+    QStringList changed = watch ? watch->ChangedOnDisk() : QStringList();
+    const QDir folder(now.folder);
+    for (auto it = digests.cbegin(); it != digests.cend(); ++it) {
+        const QString path = folder.filePath(it.key());
+        if (compilerecord::Digest(path) == it.value())
+            continue;
+        const QString named = QStringLiteral("(%1)").arg(QDir::toNativeSeparators(path));
+        if (std::none_of(changed.cbegin(), changed.cend(), [&](const QString& c) { return c.endsWith(named); }))
+            changed << now.inputs.value(it.key()) + u' ' + named;
+    }
     if (changed.isEmpty())
         return true;
     AfxMessageBox(g_FormatString(IDS_DOWNLOAD_DISK_CHANGED, {changed.join(u'\n')}), MB_OK | MB_ICONEXCLAMATION, IDS_DOWNLOAD_DISK_CHANGED);
@@ -300,8 +325,10 @@ void CMainFrame::StartDownload()
         return;
     }
     const QString base = dc->GetProjectPath();
+    const compilerecord::tagProjectNow compiled = ProjectNow();
+    const QMap<QString, QByteArray> digests = InputDigests(compiled);
     if (IsOnlineModify()) {
-        if (CheckDownloadPassword() && DiskHoldsWhatWasCompiled()) {
+        if (CheckDownloadPassword() && DiskHoldsWhatWasCompiled(compiled, digests)) {
             const CTransferPlan plan(93, true, false, false, false, 2, base, true, nullptr, TransferTraits(), false);
             if (RunTransfer(plan) == IDOK) {
                 m_bOnlineDownloaded = true;
@@ -319,7 +346,8 @@ void CMainFrame::StartDownload()
     CDownLoadDlg dlg(model, [this] { return CheckControllerPassword(0, FALSE) != FALSE; }, this);
     // The disk is looked at again right before the transfer: the dialog and the stop question
     // may have waited while another program changed what was compiled.
-    if (g_RunModal(dlg) != IDOK || !DiskHoldsWhatWasCompiled() || !ConfirmStopPlc(FALSE) || !DiskHoldsWhatWasCompiled()) {
+    if (g_RunModal(dlg) != IDOK || !DiskHoldsWhatWasCompiled(compiled, digests) || !ConfirmStopPlc(FALSE) ||
+        !DiskHoldsWhatWasCompiled(compiled, digests)) {
         EndDownloadUnchanged();
         return;
     }

@@ -438,6 +438,9 @@ enum : UINT {
     IDS_SAVE_AS_PROJECT_IN_USE = 63646,
     // A project that came into the folder of a new project while a question was open (folder, project file).
     IDS_NEW_PROJECT_FOLDER_TAKEN = 63660,
+    // A folder that holds files of a project but no project file, which a new project would
+    // write over (folder, the files).
+    IDS_NEW_PROJECT_OVER_PARTS = 63668,
     // A document's file changed outside the program (name, file); files of open windows deleted or moved (the list).
     IDS_DOCUMENT_CHANGED_ON_DISK = 63661,
     IDS_DOCUMENTS_GONE_FROM_DISK = 63662,

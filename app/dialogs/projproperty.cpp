@@ -308,11 +308,36 @@ bool CProjPropertyModel::OnOK(Focus& focus)
                 return false;
             }
             m_bOverwrite = true;
+        } else if (g_TellProjectPartsWithoutProject(folder)) {
+            focus = emFocusBrowse;
+            return false;
         }
         m_strFolder = folder;
         CResourceCenter::Instance()->SetString(QStringLiteral("RecentProjPath"), m_strBase);
     }
     m_strLibPath = lib;
+    return true;
+}
+
+bool g_TellProjectPartsWithoutProject(const QString& folder)
+{
+    if (HasProjectFile(folder))
+        return false;
+    QStringList parts;
+    for (const char* sub : {"POUS", "DATA"}) {
+        const QDir dir(folder + u'/' + QLatin1String(sub));
+        for (const QString& name : dir.entryList(QDir::Files | QDir::System | QDir::Hidden, QDir::Name))
+            parts << QDir::toNativeSeparators(dir.filePath(name));
+    }
+    if (parts.isEmpty())
+        return false;
+    // A folder of many files is named by its first ones: the box stays readable.
+    constexpr qsizetype shown = 8;
+    QString named = parts.mid(0, shown).join(QStringLiteral(", "));
+    if (parts.size() > shown)
+        named += QStringLiteral(", …");
+    AfxMessageBox(g_FormatString(IDS_NEW_PROJECT_OVER_PARTS, {QDir::toNativeSeparators(folder), named}), MB_OK | MB_ICONEXCLAMATION,
+                  IDS_NEW_PROJECT_OVER_PARTS);
     return true;
 }
 

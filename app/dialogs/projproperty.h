@@ -71,6 +71,10 @@ class CProjCenter;
 // opened from another place and its folder was moved or renamed since. Said in one box naming
 // both places.
 bool g_TellOwnMovedProject(const CProjCenter* open, const QString& path);
+// True when folder holds no project file but files of a project's folders (programs, tables, the
+// cross reference: a project whose file was lost, a stick copied without it): a new project made
+// there would write over them. Said in one box naming the folder and the files.
+bool g_TellProjectPartsWithoutProject(const QString& folder);
 // The save-as target check of the project (openProject: the project this window has open): the
 // path with ".tprj", or empty when refused. A project file to be replaced is taken into hold
 // before the question is asked and stays held from every other window until the hold is

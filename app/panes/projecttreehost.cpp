@@ -1,5 +1,6 @@
 #include "app/projecttree/projecttreehost.h"
 #include "app/appservices.h"
+#include "app/diskwatch.h"
 #include "app/dialogs/fileprop.h"
 #include "app/dialogs/filepropdlg.h"
 #include "app/dialogs/projdialogs.h"
@@ -200,6 +201,12 @@ bool CAppProjTreeHost::WriteFileRecord(const tagFileProp& record, tagFileFailure
         failure.path = proj->GetProjectPath();
     proj->SetModified(wasModified);
     return false;
+}
+
+bool CAppProjTreeHost::BeforeProjectFileWrite()
+{
+    CDiskWatch* watch = App() ? App()->Services().Get<CDiskWatch>() : nullptr;
+    return !watch || App()->GetProjectPath().isEmpty() || watch->BeforeProjectFileWrite();
 }
 void CAppProjTreeHost::SetProjectModified()
 {

@@ -159,7 +159,7 @@ void CWorkSpaceTreeCtrl::OnProperties()
     if (SelectedFileId(&record) < 0)
         return;
     tagFileProp edited = record;
-    if (!m_pHost->RunFilePropDlg(edited, !IsBusy()))
+    if (!m_pHost->RunFilePropDlg(edited, !IsBusy()) || !m_pHost->BeforeProjectFileWrite())
         return;
     const QString oldPath = record.strPath;
     const tagFileProp before = record;
@@ -252,7 +252,9 @@ void CWorkSpaceTreeCtrl::OnEncrypt()
 {
     HTREEITEM s = GetSelectedItem();
     tagFileProp r;
-    if (SelectedFileId(&r) < 0 || !m_pHost->RunCryptDlg(r))
+    // The program's file is written at once and the project file names it protected: a project
+    // file changed outside the program is chosen about before either is.
+    if (SelectedFileId(&r) < 0 || !m_pHost->BeforeProjectFileWrite() || !m_pHost->RunCryptDlg(r))
         return;
     r.bProtected = r.bProtected ? FALSE : TRUE;
     m_pHost->UpdateFile(r, false);
@@ -342,6 +344,11 @@ bool CWorkSpaceTreeCtrl::EndRename(const QString& typed, bool& restart)
     if (m_pHost->FileExists(newPath) && newPath != oldPath) {
         Say(IDS_MONITOR_NAME_EXISTS);
         restart = true;
+        return false;
+    }
+    // Nothing is renamed before a project file changed outside the program is chosen about.
+    if (!m_pHost->BeforeProjectFileWrite()) {
+        m_bEditLabels = false;
         return false;
     }
     if (!oldPath.isEmpty() && !newPath.isEmpty() && oldPath != newPath) {

@@ -44,6 +44,9 @@ public:
     // user chose not to write it, asked about a project file changed outside), and the project
     // then counts as modified only as it did before the command.
     virtual bool WriteFileRecord(const tagFileProp& record, tagFileFailure& failure) = 0;
+    // Asked before a command changes a file the project file names: a project file changed
+    // outside the program is chosen about first; false: the command changes nothing.
+    virtual bool BeforeProjectFileWrite() = 0;
     virtual void SetProjectModified() = 0;
     virtual QString GetFilePathByType(int type) = 0;
     // Project centre.
@@ -115,6 +118,7 @@ public:
     void CloseProject() override;
     bool SaveProjectFile() override;
     bool WriteFileRecord(const tagFileProp& record, tagFileFailure& failure) override;
+    bool BeforeProjectFileWrite() override;
     void SetProjectModified() override;
     QString GetFilePathByType(int type) override;
     QString BuildFilePath(const tagFileProp& record) override;

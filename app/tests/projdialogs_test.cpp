@@ -7,6 +7,8 @@
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -172,6 +174,55 @@ TEST(ProjectPropertyDialog, NameAndFolderRules)
 // A name of 3000 characters pasted into the shown dialog stays as pasted, and OK says it is too
 // long rather than cutting it, counting the characters the user sees as the program name does (a
 // character beyond the first plane is one, not two).
+// A folder that holds files of a project's POUS or DATA but no project file is refused for a new
+// project, naming the folder and the files; other files, or a project file there (the replace
+// question instead), leave the rule as it was.
+TEST(ProjectPropertyDialog, AFolderWithAProjectsFilesButNoProjectFileIsRefused)
+{
+    LoadStrings();
+    QTemporaryDir dir;
+    CScopedScriptedPrompt prompt;
+    const QVector<tagGcmLib> libs = {{0, "NX40", "/x/NX40.so", "NX40;"}};
+    CResourceCenter::Instance()->SetString("RecentProjPath", dir.path() + "/");
+    const struct {
+        const char* name;
+        QStringList files;  // under the folder
+        std::vector<UINT> said;
+    } cases[] = {
+        {"empty", {}, {}},
+        {"others", {"notes.txt", "Temp/build.tmp", "Release/PLCAPP.UCD"}, {}},
+        {"programs", {"POUS/MAIN.LD", "POUS/SBR_1.LD"}, {IDS_NEW_PROJECT_OVER_PARTS}},
+        {"tables", {"DATA/DatBlock.DB"}, {IDS_NEW_PROJECT_OVER_PARTS}},
+        {"with its project", {"POUS/MAIN.LD", "Line.tprj"}, {62199}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = dir.path() + u'/' + QString::fromLatin1(c.name);
+        QStringList parts;
+        for (const QString& f : c.files) {
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(folder + u'/' + f).path()));
+            WriteAll(folder + u'/' + f, "x");
+            if (f.startsWith(u"POUS/") || f.startsWith(u"DATA/"))
+                parts << QDir::toNativeSeparators(folder + u'/' + f);
+        }
+        CProjPropertyModel m(0, 0, QString(), QString(), QString());
+        m.Init(libs);
+        m.OnNameChanged(QString::fromLatin1(c.name));
+        prompt->Clear();
+        prompt->Answer(IDNO);
+        CProjPropertyModel::Focus focus;
+        EXPECT_EQ(m.OnOK(focus), c.said.empty());
+        EXPECT_EQ(prompt->Ids(), c.said);
+        if (c.said == std::vector<UINT>{IDS_NEW_PROJECT_OVER_PARTS}) {
+            EXPECT_EQ(focus, CProjPropertyModel::emFocusBrowse);
+            EXPECT_EQ(prompt->Records().front().text,
+                      g_FormatString(IDS_NEW_PROJECT_OVER_PARTS, {QDir::toNativeSeparators(folder), parts.join(QStringLiteral(", "))}));
+        }
+    }
+    CResourceCenter::Instance()->Clear();
+    g_SetStringTables({}, {});
+}
+
 TEST(ProjectPropertyDialog, APastedNameTooLongIsRefusedAsPasted)
 {
     LoadStrings();

@@ -99,6 +99,7 @@ public:
         log << "saveprojectfile";
         return true;
     }
+    bool BeforeProjectFileWrite() override { return true; }
     void SetProjectModified() override { dc.SetModifyFlag(1); }
     QString GetFilePathByType(int) override { return {}; }
     QString BuildFilePath(const tagFileProp& r) override { return QStringLiteral("/p/POUS/%1").arg(r.strName); }

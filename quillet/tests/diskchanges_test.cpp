@@ -21,6 +21,7 @@
 #include "mainframe/tabgroups.h"
 #include "mainframe/tests/showndialog.h"
 #include "platform/testing/fulldisk.h"
+#include "platform/widgets/modalrunner.h"
 #include "quillet/tests/shownmodals.h"
 #include "quillet/tests/windowfixture.h"
 #include <QDialogButtonBox>
@@ -28,6 +29,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QPointer>
 #include <QRegularExpression>
@@ -120,6 +122,30 @@ struct DiskChanges : WindowFixture {
                 QTest::mouseClick(dlg.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel), Qt::LeftButton);
             return accepted;
         };
+    }
+    // File → 新建工程 typed into the shown dialog with target as the new project's place, the
+    // program's own boxes shown; at the question whether to save the open project (asked), whileAsked
+    // runs and No is clicked. The texts of the boxes shown, in order.
+    QStringList NewProjectAnsweringNo(const QString& target, const QString& asked, bool& accepted, const std::function<void()>& whileAsked)
+    {
+        prompts.property = TypedProjectDialog(QFileInfo(target).fileName(), target, accepted);
+        QStringList seen;
+        {
+            CShownPrompts shown;
+            seen = WhileShown([&] { EXPECT_TRUE(frametest::ClickMenuCommand(frame->menuBar(), ID_PROJECT_NEW)); },
+                              [&](QWidget& w, int) {
+                                  auto* box = qobject_cast<QMessageBox*>(&w);
+                                  if (!box || box->text() != asked)
+                                      return;
+                                  whileAsked();
+                                  QAbstractButton* no = frametest::ButtonByText(*box, g_MessageBoxButtonText(IDNO));
+                                  ASSERT_TRUE(no);
+                                  QTest::mouseClick(no, Qt::LeftButton);
+                              });
+        }
+        Settle();
+        prompts.property = nullptr;
+        return seen;
     }
     // MAIN's file written with these lines and shown in its window; typed: a line typed at its
     // top and not saved.
@@ -321,6 +347,84 @@ TEST_F(DiskChanges, NewProjectIntoThisWindowsMovedFolderIsRefusedNamingIt)
     ASSERT_TRUE(app->IsProjectOpen());
     EXPECT_EQ(app->GetProjectPath(), project);
     EXPECT_TRUE(frame->GetActiveDocument()) << "MAIN's window closed";
+}
+
+// MAIN with a line typed; File → 新建工程 typed into the shown dialog with an empty folder "np1" as
+// the new project's place. While "modified, save?" waits, the project's folder is moved onto that
+// place (the empty folder taken away first, as a file manager does). No: one box names it as this
+// window's own project; every file of it keeps its bytes and the project stays open with MAIN.
+TEST_F(DiskChanges, NewProjectIntoThisWindowsFolderMovedThereWhileAskedIsRefusedNamingIt)
+{
+    ASSERT_TRUE(NewProjectIn(1));
+    const QString project = app->GetProjectPath(), folder = Folder();
+    QPointer<CILView> view = ShowMain({"LD X6", "OUT Y6", "END"}, QStringLiteral("LD X3"));
+    ASSERT_TRUE(view);
+    const QString target = dir.filePath(QStringLiteral("np1"));
+    const QString movedProject = target + u'/' + QFileInfo(project).fileName();
+    const QString asked = g_FormatString(IDS_PROJECT_MODIFIED_SAVE, {QFileInfo(project).fileName()});
+    std::map<QString, QByteArray> files;
+    bool accepted = false;
+    const QStringList seen = NewProjectAnsweringNo(target, asked, accepted, [&] {
+        EXPECT_TRUE(QDir().rmdir(target));
+        EXPECT_TRUE(QDir().rename(folder, target));
+        files = Files(target);
+    });
+    EXPECT_TRUE(accepted);
+    EXPECT_EQ(seen, (QStringList{asked, g_FormatString(IDS_PROJECT_OPEN_HERE_MOVED, {Native(movedProject), Native(project)})}));
+    ASSERT_FALSE(files.empty());
+    EXPECT_TRUE(Files(target) == files) << "a file of the open project changed";
+    ASSERT_TRUE(app->IsProjectOpen());
+    EXPECT_EQ(app->GetProjectPath(), project);
+    ASSERT_TRUE(view) << "MAIN's window closed";
+    EXPECT_TRUE(view->GetCtrl()->GetText().contains(QStringLiteral("X3")));
+}
+
+// A folder that holds a project's programs and tables but no project file (the file lost, a stick
+// copied without it). File → 新建工程 typed into the shown dialog with that folder, and again with
+// an empty folder into which those files come while "modified, save?" waits (No): one box names the
+// folder and its files, nothing of them changes, and the open project stays open.
+TEST_F(DiskChanges, NewProjectIntoAFolderHoldingAProjectsFilesWithoutItsProjectFileIsRefused)
+{
+    ASSERT_TRUE(NewProjectIn(1));
+    const QString project = app->GetProjectPath();
+    QPointer<CILView> view = ShowMain({"LD X6", "OUT Y6", "END"}, QStringLiteral("LD X3"));
+    ASSERT_TRUE(view);
+    const QString asked = g_FormatString(IDS_PROJECT_MODIFIED_SAVE, {QFileInfo(project).fileName()});
+    const auto putParts = [](const QString& folder) {
+        EXPECT_TRUE(QDir().mkpath(folder + QStringLiteral("/POUS")) && QDir().mkpath(folder + QStringLiteral("/DATA")));
+        projtest::WriteAll(folder + QStringLiteral("/POUS/MAIN.IL"), "a colleague's main program");
+        projtest::WriteAll(folder + QStringLiteral("/DATA/CrossRefTbl.CRS"), "its cross reference");
+    };
+    const struct {
+        const char* what;
+        bool whileAsked;
+    } cases[] = {{"there at the dialog", false}, {"came while asked", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString target = dir.filePath(QString::fromLatin1(c.whileAsked ? "late" : "orph"));
+        ASSERT_TRUE(QDir().mkpath(target));
+        if (!c.whileAsked)
+            putParts(target);
+        const QString refused = g_FormatString(
+            IDS_NEW_PROJECT_OVER_PARTS, {Native(target), Native(target + QStringLiteral("/POUS/MAIN.IL")) + QStringLiteral(", ") +
+                                                             Native(target + QStringLiteral("/DATA/CrossRefTbl.CRS"))});
+        std::map<QString, QByteArray> files = Files(target);
+        bool accepted = false;
+        const QStringList seen = NewProjectAnsweringNo(target, asked, accepted, [&] {
+            if (c.whileAsked) {
+                putParts(target);
+                files = Files(target);
+            }
+        });
+        EXPECT_EQ(accepted, c.whileAsked);
+        EXPECT_EQ(seen, (c.whileAsked ? QStringList{asked, refused} : QStringList{refused}));
+        EXPECT_EQ(files.size(), 2u);
+        EXPECT_TRUE(Files(target) == files) << "a file in the folder changed";
+        ASSERT_TRUE(app->IsProjectOpen());
+        EXPECT_EQ(app->GetProjectPath(), project);
+        ASSERT_TRUE(view) << "MAIN's window closed";
+        EXPECT_TRUE(view->GetDocument()->IsModified());
+    }
 }
 
 // File → 导入 → 工程 of an earlier project that lists MAIN, SBR_1 and a monitor table: SBR_1.LD was
@@ -636,9 +740,11 @@ TEST_F(DiskChanges, AProgramChangedOnDiskIsAskedAboutBeforeTheCloseBoxOrSaveAllW
 }
 
 // The project file replaced outside the program (another project's copied over it), MAIN with a
-// line typed. File → 保存工程 and Insert Subroutine from the programs' menu each name the project
-// file first; Cancel leaves every file of the project, the tree and the typed line as they were,
-// No writes this window's project (the subroutine is added).
+// line typed. File → 保存工程, Insert Subroutine from the programs' menu, SBR_1 → 删除 → OK, SBR_1 →
+// 属性 → name "Cut" → OK, SBR_1 → 加密/解密 and Ctrl+S in MAIN each name the project file first,
+// also right after the user chose to decide later; Cancel leaves every file of the project (the
+// program's own too), the tree and the typed line as they were, No writes this window's project
+// (the subroutine is added).
 TEST_F(DiskChanges, TheProjectFileChangedOnDiskIsAskedAboutBeforeAnyCommandWritesIt)
 {
     nextModel = QStringLiteral("NX40");
@@ -648,33 +754,80 @@ TEST_F(DiskChanges, TheProjectFileChangedOnDiskIsAskedAboutBeforeAnyCommandWrite
     ASSERT_TRUE(NewProjectIn(1));
     const QString project = app->GetProjectPath();
     const QString programs = g_LoadString(IDS_TREE_PROGRAMS);
+    const QString sbr = QStringLiteral("SBR_1");
     QPointer<CILView> view = ShowMain({"LD X6", "OUT Y6", "END"}, QStringLiteral("LD X3"));
     ASSERT_TRUE(view);
+    const auto enter = [](const std::function<void()>& enter) { enter(); };
+    const auto properties = [](const std::function<void()>& enter) {
+        frametest::RunShownDialog<CFilePropDlg>(enter, [](CFilePropDlg& props) {
+            for (QLineEdit* e : props.findChildren<QLineEdit*>())
+                if (e->text() == u"SBR_1") {
+                    e->setFocus();
+                    e->selectAll();
+                    QTest::keyClicks(e, QStringLiteral("Cut"));
+                }
+            QTest::mouseClick(props.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        });
+    };
+    // The password typed twice and OK, should the dialog come.
+    const auto encrypt = [](const std::function<void()>& enter) {
+        CScopedModalRunner runner([](QDialog& d) {
+            d.show();
+            for (QLineEdit* e : d.findChildren<QLineEdit*>()) {
+                e->setFocus();
+                QTest::keyClicks(e, QStringLiteral("pw1"));
+            }
+            QTest::mouseClick(d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            return d.result();
+        });
+        enter();
+    };
     const struct {
         const char* what;
         int answer;
-        bool insert;  // else Save Project
-    } cases[] = {{"Save Project, Cancel", IDCANCEL, false}, {"Insert, Cancel", IDCANCEL, true}, {"Insert, No", IDNO, true}};
+        QString node, parent;  // the tree command's node; none: the command is chosen otherwise
+        int place;             // in the node's menu
+        std::function<void(const std::function<void()>&)> run;
+        UINT command;          // chosen from the File menu, or Ctrl+S when 0
+    } cases[] = {
+        {"Save Project, Cancel", IDCANCEL, {}, {}, 0, {}, ID_PROJECT_SAVE},
+        {"Insert, Cancel", IDCANCEL, programs, {}, 0, enter, 0},
+        {"Delete, Cancel", IDCANCEL, sbr, programs, 1, enter, 0},
+        {"Properties, Cancel", IDCANCEL, sbr, programs, 2, properties, 0},
+        {"Encrypt, Cancel", IDCANCEL, sbr, programs, 3, encrypt, 0},
+        {"Ctrl+S, Cancel", IDCANCEL, {}, {}, 0, {}, 0},
+        {"Insert, No", IDNO, programs, {}, 0, enter, 0},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         projtest::WriteAll(project, others);
         const auto files = Files(Folder());
         (*prompt)->Clear();
+        if (c.place == 1)
+            (*prompt)->Answer(IDOK);  // "确认删除文件？"
         (*prompt)->Answer(c.answer);
-        if (c.insert) {
-            ASSERT_NO_FATAL_FAILURE(TreeMenuCommand(programs, {}, 0, [](const std::function<void()>& enter) { enter(); }));
+        if (c.run) {
+            ASSERT_NO_FATAL_FAILURE(TreeMenuCommand(c.node, c.parent, c.place, c.run));
+        } else if (c.command) {
+            ASSERT_TRUE(frametest::ClickMenuCommand(frame->menuBar(), c.command));
         } else {
-            ASSERT_TRUE(frametest::ClickMenuCommand(frame->menuBar(), ID_PROJECT_SAVE));
+            ASSERT_TRUE(view);
+            view->GetCtrl()->setFocus();
+            QTest::keyClick(frame->windowHandle(), Qt::Key_S, Qt::ControlModifier);
         }
         Settle();
-        ASSERT_FALSE((*prompt)->Ids().empty()) << "written without a question";
-        EXPECT_EQ((*prompt)->Ids().front(), UINT(IDS_PROJECT_CHANGED_ON_DISK));
-        EXPECT_EQ((*prompt)->Records().front().text, g_FormatString(IDS_PROJECT_CHANGED_ON_DISK, {Native(project)}));
+        std::vector<UINT> ids = (*prompt)->Ids();
+        ids.erase(std::remove(ids.begin(), ids.end(), UINT(IDS_DELETE_FILE_NAMED)), ids.end());
+        ASSERT_FALSE(ids.empty()) << "written without a question";
+        EXPECT_EQ(ids.front(), UINT(IDS_PROJECT_CHANGED_ON_DISK));
+        EXPECT_EQ(Told(IDS_PROJECT_CHANGED_ON_DISK), g_FormatString(IDS_PROJECT_CHANGED_ON_DISK, {Native(project)}));
         ASSERT_TRUE(app->IsProjectOpen());
         EXPECT_EQ(app->GetProjectPath(), project);
         if (c.answer == IDCANCEL) {
             EXPECT_TRUE(Files(Folder()) == files) << "a file of the project changed";
             EXPECT_FALSE(Node(QStringLiteral("SBR_2"), programs));
+            EXPECT_TRUE(Node(sbr, programs));
+            EXPECT_FALSE(Record(emFileIL, emPOUSubroutine).bProtected);
             ASSERT_TRUE(view);
             EXPECT_TRUE(view->GetDocument()->IsModified());
         } else {

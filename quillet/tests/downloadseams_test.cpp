@@ -311,32 +311,44 @@ TEST_F(DownloadSeams, TheDownloadDialogStartsTheKeysOnItsDownloadButton)
     EXPECT_EQ(tabbed, g_DialogText(QStringLiteral("关闭")));
 }
 
-// F7, F8, and while the download dialog waits a colleague's MAIN is copied over MAIN's file. 下载:
-// one box names MAIN and its file as changed since the compile, and nothing is sent (no transfer
-// starts); the next F8 compiles again and asks whose MAIN stands.
+// F7, F8, and while the download dialog waits a colleague's program is copied over a program's
+// file: SBR_1, open in no window, and MAIN, open in its window. 下载: one box names the program and
+// its file as changed since the compile, and nothing is sent (no transfer starts); the next F8
+// compiles again and asks whose MAIN stands.
 TEST_F(DownloadSeams, AProgramChangedOnDiskWhileTheDownloadDialogWaitsIsNamedAndNothingIsSent)
 {
     LinkToSim("NX40");
     ASSERT_NO_FATAL_FAILURE(SmallProject());
     CShownPrompts shown;
     ASSERT_TRUE(Open(main.nID));
-    Press(Qt::Key_F7);
-    ASSERT_TRUE(ErrorCodes().isEmpty()) << PageTexts();
-    const QStringList seen = Press(Qt::Key_F8, [&](QWidget& w, int) {
-        if (!qobject_cast<CDownLoadDlg*>(&w))
-            return;
-        tagFileProp other = main;
-        other.strPath = main.strPath + QStringLiteral(".colleague");
-        Write(other, {"LD SM0", "MOV K5 D1", "END"});
-        QFile::remove(main.strPath);
-        ASSERT_TRUE(QFile::rename(other.strPath, main.strPath));
-        ASSERT_TRUE(frametest::ClickButton(w, g_DialogText(QStringLiteral("下载"))));
-    });
-    const QString named = QStringLiteral("%1 (%2)").arg(main.strName, QDir::toNativeSeparators(main.strPath));
-    ASSERT_FALSE(seen.isEmpty());
-    EXPECT_TRUE(seen.contains(g_FormatString(IDS_DOWNLOAD_DISK_CHANGED, {named}))) << Said(seen);
-    EXPECT_FALSE(seen.contains(QStringLiteral("CProgressDlg"))) << Said(seen);
-    EXPECT_FALSE(Downloaded());
+    const struct {
+        const char* what;
+        const tagFileProp& changed;
+        QStringList lines;
+    } cases[] = {
+        {"SBR_1, in no window", sub, {"LD SM0", "MOV K6 D2", "SRET"}},
+        {"MAIN, in its window", main, {"LD SM0", "MOV K5 D1", "END"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Press(Qt::Key_F7);
+        ASSERT_TRUE(ErrorCodes().isEmpty()) << PageTexts();
+        const QStringList seen = Press(Qt::Key_F8, [&](QWidget& w, int) {
+            if (!qobject_cast<CDownLoadDlg*>(&w))
+                return;
+            tagFileProp other = c.changed;
+            other.strPath = c.changed.strPath + QStringLiteral(".colleague");
+            Write(other, c.lines);
+            QFile::remove(c.changed.strPath);
+            ASSERT_TRUE(QFile::rename(other.strPath, c.changed.strPath));
+            ASSERT_TRUE(frametest::ClickButton(w, g_DialogText(QStringLiteral("下载"))));
+        });
+        const QString named = QStringLiteral("%1 (%2)").arg(c.changed.strName, QDir::toNativeSeparators(c.changed.strPath));
+        ASSERT_FALSE(seen.isEmpty());
+        EXPECT_TRUE(seen.contains(g_FormatString(IDS_DOWNLOAD_DISK_CHANGED, {named}))) << Said(seen);
+        EXPECT_FALSE(seen.contains(QStringLiteral("CProgressDlg"))) << Said(seen);
+        EXPECT_FALSE(Downloaded());
+    }
     const QStringList again = Press(Qt::Key_F8);
     EXPECT_TRUE(Has(again, g_FormatString(IDS_DOCUMENT_CHANGED_ON_DISK, {main.strName, QDir::toNativeSeparators(main.strPath)}))) << Said(again);
 }

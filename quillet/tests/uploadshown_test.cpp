@@ -1,6 +1,7 @@
 // Upload as the user takes it: PLC → Upload in the shown main window, the upload dialog's button
 // clicked, the transfer's progress run in its own window, and the new project checked where the
 // user looks at it (its programs standing in their windows, its cross reference, its folder).
+#include "app/tests/projtestutil.h"
 #include "editors/ld/ldgrid.h"
 #include "editors/ld/ldview.h"
 #include "extlib/compiler/cmpsource.h"
@@ -16,6 +17,7 @@
 #include "tables/lvtgrid.h"
 #include "tables/tabledocs.h"
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
@@ -241,6 +243,29 @@ TEST_F(UploadShown, AFailedBackTranslationLeavesTheOpenProjectOpenAndMakesNoProj
     ASSERT_EQ(boxes.size(), 1) << boxes.join(u'\n').toStdString();
     EXPECT_TRUE(boxes[0].contains(error)) << boxes[0].toStdString();
     EXPECT_TRUE(boxes[0].endsWith(g_DialogText(QStringLiteral("打开的工程和磁盘上的工程都没有改变。")))) << boxes[0].toStdString();
+}
+
+// A folder that holds a project's main program and cross reference but no project file (a stick
+// copied without it): PLC → 上载 into it is refused in one box naming the folder and its files
+// before anything is fetched; nothing of them changes and the open project stays open.
+TEST_F(UploadShown, AnUploadIntoAFolderHoldingAProjectsFilesWithoutItsProjectFileIsRefused)
+{
+    LinkToSim("NX40");
+    ASSERT_TRUE(NewProjectIn(0));
+    const QString project = app->GetProjectPath();
+    const QString target = dir.filePath(QStringLiteral("orph2"));
+    ASSERT_TRUE(QDir().mkpath(target + QStringLiteral("/POUS")) && QDir().mkpath(target + QStringLiteral("/DATA")));
+    projtest::WriteAll(target + QStringLiteral("/POUS/MAIN.LD"), "a colleague's main program");
+    projtest::WriteAll(target + QStringLiteral("/DATA/CrossRefTbl.CRS"), "its cross reference");
+    const auto files = quillettest::FolderFiles(target);
+    UploadInto(QStringLiteral("orph2"));
+    (*prompt)->Clear();
+    EXPECT_FALSE(UploadFromTheMenu());
+    prompts.property = nullptr;
+    EXPECT_EQ((*prompt)->Ids(), std::vector<UINT>{IDS_NEW_PROJECT_OVER_PARTS});
+    EXPECT_TRUE(quillettest::FolderFiles(target) == files) << "a file in the folder changed";
+    ASSERT_TRUE(app->IsProjectOpen());
+    EXPECT_EQ(app->GetProjectPath(), project);
 }
 
 namespace {
