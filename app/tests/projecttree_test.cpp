@@ -665,10 +665,13 @@ TEST(WorkspaceBar, RefusedRenameOpensTheEditorAgain)
         const char* typed;
         UINT id;
     } refusals[] = {{"a/b", IDS_TREE_NAME_REFUSED}, {"..", IDS_TREE_NAME_REFUSED}, {"", 63159}, {"MON_1", 63160}};
+    // The editor opens again holding the refused name, taken whole, to be mended or typed over.
+    QString shown = QStringLiteral("SBR_1");
     for (const Refusal& r : refusals) {
         QLineEdit* editor = openEditor();
         ASSERT_NE(editor, nullptr) << r.typed;
-        EXPECT_EQ(editor->text(), "SBR_1") << r.typed;
+        EXPECT_EQ(editor->text(), shown) << r.typed;
+        shown = QString::fromUtf8(r.typed);
         EXPECT_EQ(editor->selectedText(), editor->text()) << "the label is taken whole by what is typed: " << r.typed;
         editor->selectAll();
         QTest::keyClick(editor, Qt::Key_Delete);

@@ -112,6 +112,23 @@ struct ChartWindow : quillettest::WindowFixture {
         Settle();
         ASSERT_EQ(frame->GetActiveDocument(), doc);
     }
+    // "LD X3" written on the second row of the element's ladder, entered or left typed in its
+    // entry box, and the chart brought back to the front by its tab.
+    void WriteInItsLadder(const tagCoordinate& cell, bool entered, const QString& chartTitle)
+    {
+        CLDView* ladder = OpenStepsLadder(cell);
+        ASSERT_TRUE(ladder);
+        ladder->SetCursorCell(tagCoordinate(1, 0), TRUE);
+        if (entered) {
+            ASSERT_NO_FATAL_FAILURE(quillettest::TypeLadderLine(ladder, QStringLiteral("LD X3")));
+        } else {
+            quillettest::KeyChar(ladder, u'L');
+            ASSERT_TRUE(ladder->GetInputBox()->IsOpen());
+            quillettest::KeyText(ladder->GetInputBox()->Edit(), QStringLiteral("D X3"));
+        }
+        Settle();
+        ASSERT_NO_FATAL_FAILURE(ClickChartsTab(chartTitle));
+    }
     // The step at the cell clicked, Enter, the number typed into the step's dialog, Enter.
     void RenameStep(const tagCoordinate& cell, const QString& number)
     {
@@ -543,18 +560,7 @@ TEST_P(UndoneRename, KeepsTheLinesWrittenInTheStepsLadderSince)
     ASSERT_NO_FATAL_FAILURE(RenameStep(cell, QStringLiteral("45")));
     ASSERT_EQ(StepAndLines(cell).value(0), QStringLiteral("S45"));
 
-    CLDView* ladder = OpenStepsLadder(cell);
-    ASSERT_TRUE(ladder);
-    ladder->SetCursorCell(tagCoordinate(1, 0), TRUE);
-    if (entered) {
-        ASSERT_NO_FATAL_FAILURE(quillettest::TypeLadderLine(ladder, QStringLiteral("LD X3")));
-    } else {
-        quillettest::KeyChar(ladder, u'L');
-        ASSERT_TRUE(ladder->GetInputBox()->IsOpen());
-        quillettest::KeyText(ladder->GetInputBox()->Edit(), QStringLiteral("D X3"));
-    }
-    Settle();
-    ASSERT_NO_FATAL_FAILURE(ClickChartsTab(chartTitle));
+    ASSERT_NO_FATAL_FAILURE(WriteInItsLadder(cell, entered, chartTitle));
 
     frame->UpdateCommandUI();
     QTest::keyClick(frame->windowHandle(), Qt::Key_Z, Qt::ControlModifier);
@@ -621,18 +627,7 @@ TEST_P(UndoneDescription, KeepsTheLinesWrittenInTheElementsLadderSince)
     ASSERT_EQ(runs, 1) << "Enter opens the element's dialog";
     ASSERT_EQ(doc->GetSFCMap()->At(cell)->GetComment(), after);
 
-    CLDView* ladder = OpenStepsLadder(cell);
-    ASSERT_TRUE(ladder);
-    ladder->SetCursorCell(tagCoordinate(1, 0), TRUE);
-    if (entered) {
-        ASSERT_NO_FATAL_FAILURE(quillettest::TypeLadderLine(ladder, QStringLiteral("LD X3")));
-    } else {
-        quillettest::KeyChar(ladder, u'L');
-        ASSERT_TRUE(ladder->GetInputBox()->IsOpen());
-        quillettest::KeyText(ladder->GetInputBox()->Edit(), QStringLiteral("D X3"));
-    }
-    Settle();
-    ASSERT_NO_FATAL_FAILURE(ClickChartsTab(chartTitle));
+    ASSERT_NO_FATAL_FAILURE(WriteInItsLadder(cell, entered, chartTitle));
 
     for (const bool undo : {true, false}) {
         SCOPED_TRACE(undo ? "Ctrl+Z" : "Ctrl+Y");

@@ -34,12 +34,6 @@ void DecodeAny(const QByteArray& file)
     }
 }
 
-QByteArray Body(ucode::EnumFile kind, const QByteArray& file)
-{
-    std::uint32_t model = 0;
-    QByteArray body;
-    return ucode::Unwrap(kind, file, model, body, nullptr) ? body : QByteArray();
-}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -81,11 +75,11 @@ std::vector<QByteArray> g_FuzzSeeds()
 
     const QByteArray ucd = g_TinyProgram(kModel);
     return {
-        QByteArray(1, 0) + Body(ucode::emUCD, ucd),
-        QByteArray(1, 1) + Body(ucode::emPOU, pou.Encode()),
-        QByteArray(1, 2) + Body(ucode::emGVT, gvt.Encode()),
-        QByteArray(1, 3) + Body(ucode::emDB, g_SmallDataBlock(kModel)),
-        QByteArray(1, 4) + Body(ucode::emMap, map.Encode()),
+        QByteArray(1, 0) + g_FileBody(ucode::emUCD, ucd),
+        QByteArray(1, 1) + g_FileBody(ucode::emPOU, pou.Encode()),
+        QByteArray(1, 2) + g_FileBody(ucode::emGVT, gvt.Encode()),
+        QByteArray(1, 3) + g_FileBody(ucode::emDB, g_SmallDataBlock(kModel)),
+        QByteArray(1, 4) + g_FileBody(ucode::emMap, map.Encode()),
         QByteArray(1, 5) + CUCodeCrypt::Encrypt(ucd),
     };
 }

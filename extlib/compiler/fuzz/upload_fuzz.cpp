@@ -83,13 +83,6 @@ void BackTranslate(const QByteArray& ucd, const QByteArray& pou)
     }
 }
 
-QByteArray Body(ucode::EnumFile kind, const QByteArray& file)
-{
-    std::uint32_t model = 0;
-    QByteArray body;
-    return ucode::Unwrap(kind, file, model, body, nullptr) ? body : QByteArray();
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -112,8 +105,8 @@ std::vector<QByteArray> g_FuzzSeeds()
     if (f.ucd.isEmpty() || f.pou.isEmpty())
         __builtin_trap();  // without the seed project the mutations would reach no translator
     return {
-        QByteArray(1, 0) + Body(ucode::emUCD, f.ucd),
-        QByteArray(1, 1) + Body(ucode::emPOU, f.pou),
-        QByteArray(1, 0) + Body(ucode::emUCD, g_TinyProgram(NX40().code)),
+        QByteArray(1, 0) + g_FileBody(ucode::emUCD, f.ucd),
+        QByteArray(1, 1) + g_FileBody(ucode::emPOU, f.pou),
+        QByteArray(1, 0) + g_FileBody(ucode::emUCD, g_TinyProgram(NX40().code)),
     };
 }

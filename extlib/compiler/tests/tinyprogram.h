@@ -30,3 +30,12 @@ inline QByteArray g_SmallDataBlock(std::uint32_t model)
     db.m_blocks << line;
     return db.Encode();
 }
+
+// A download file's body without its container (empty when the container is not intact): the
+// seed of a fuzz target that wraps its mutations again.
+inline QByteArray g_FileBody(ucode::EnumFile kind, const QByteArray& file)
+{
+    std::uint32_t model = 0;
+    QByteArray body;
+    return ucode::Unwrap(kind, file, model, body, nullptr) ? body : QByteArray();
+}
