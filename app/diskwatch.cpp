@@ -191,12 +191,13 @@ bool CDiskWatch::Check(bool beforeWrite)
 
 int CDiskWatch::Ask(CDocument* doc, const tagSeen& seen)
 {
-    // A window without unsaved text offers the file's version first; one with unsaved text
-    // offers to keep it.
+    // A window without unsaved text offers the file's version first. With unsaved text either
+    // answer loses something (the typed text, or the other program's file, written over at
+    // once by a save): a reflex Enter, or a held one, decides nothing.
     auto* d = qobject_cast<CMDIDocBase*>(doc);
     const bool unsaved = doc->IsModified() || (d && d->HasTypedEdit());
     const int answer = AfxMessageBox(g_FormatString(IDS_DOCUMENT_CHANGED_ON_DISK, {NameOf(doc), QDir::toNativeSeparators(seen.path)}),
-                                     MB_YESNOCANCEL | MB_ICONEXCLAMATION | (unsaved ? MB_DEFBUTTON2 : MB_DEFBUTTON1),
+                                     MB_YESNOCANCEL | MB_ICONEXCLAMATION | (unsaved ? MB_DEFBUTTON3 : MB_DEFBUTTON1),
                                      IDS_DOCUMENT_CHANGED_ON_DISK);
     m_decidedLater = answer != IDYES && answer != IDNO;
     return answer;
@@ -297,8 +298,10 @@ bool CDiskWatch::CheckProjectFile(bool beforeWrite)
     if (!beforeWrite && m_projectDeclined && *m_projectDeclined == now.stamp)
         return true;
     const QString path = pc->GetProjectPath();
+    // No writes this window's project over the other file at the next save (at once, when a save
+    // asks): the default decides nothing.
     const int answer = AfxMessageBox(g_FormatString(IDS_PROJECT_CHANGED_ON_DISK, {QDir::toNativeSeparators(path)}),
-                                     MB_YESNOCANCEL | MB_ICONEXCLAMATION | MB_DEFBUTTON2, IDS_PROJECT_CHANGED_ON_DISK);
+                                     MB_YESNOCANCEL | MB_ICONEXCLAMATION | MB_DEFBUTTON3, IDS_PROJECT_CHANGED_ON_DISK);
     m_decidedLater = answer != IDYES && answer != IDNO;
     if (answer == IDNO) {
         // This window's project stands: the next save writes it over the file.

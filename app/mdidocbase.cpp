@@ -187,6 +187,21 @@ BOOL CMDIDocBase::DoFileSave()
     // A file that has gone from its place (deleted outside the program) is written anew from what
     // the window holds: it may be the user's only copy.
     const bool gone = IsFileGone();
+    CServiceRegistry* services = g_AppServices();
+    // Unless the whole project's folder went (moved, renamed, its medium removed): then nothing
+    // is written into folders made anew where it was, and the box names the folder, as a save of
+    // the project does, not the first file of the save that found no folder.
+    if (gone && !staged) {
+        IProjectService* project = services ? services->Get<IProjectService>() : nullptr;
+        CProjCenter* pc = project ? project->ProjCenter() : nullptr;
+        const QString projectFile = pc ? pc->GetProjectPath() : QString();
+        if (const QString folder = QFileInfo(projectFile).absolutePath(); !projectFile.isEmpty() && !QFileInfo(folder).isDir()) {
+            AfxMessageBox(g_FormatString(IDS_PROJECT_FOLDER_GONE, {QDir::toNativeSeparators(folder)}), MB_OK | MB_ICONEXCLAMATION,
+                          IDS_PROJECT_FOLDER_GONE);
+            batch.Fail(path, ENOENT, true);
+            return g_FinishSave(batch, false, path);
+        }
+    }
     if (path.isEmpty() || (!staged && !gone && (!fi.exists() || !fi.isWritable()))) {
         AfxMessageBox(g_FormatString(IDS_FILE_NOT_WRITABLE, {path}), MB_OK | MB_ICONEXCLAMATION, IDS_FILE_NOT_WRITABLE);
         batch.Fail(path, EACCES, true);
@@ -194,7 +209,6 @@ BOOL CMDIDocBase::DoFileSave()
     }
     // A file changed outside the program since the window read it is written over only once the
     // user chose the window's text, whichever command writes it (the close box's save, Save All).
-    CServiceRegistry* services = g_AppServices();
     CDiskWatch* watch = services ? services->Get<CDiskWatch>() : nullptr;
     // Saved alone, the document writes the project's cross reference with it: a project file
     // changed outside the program, also one the user chose to decide about later, is chosen about
@@ -298,10 +312,15 @@ int CMDIDocBase::AskToSave()
         return IDCANCEL;
     // A window whose file was deleted outside the program may hold the only copy: it is asked
     // about as a changed one, and Yes writes it anew.
-    if (!IsModified() && !IsFileGone())
+    const bool gone = IsFileGone();
+    if (!IsModified() && !gone)
         return 0;
-    const int answer =
-        AfxMessageBox(g_FormatString(AFX_IDP_ASK_TO_SAVE, {SaveQuestionName()}), MB_YESNOCANCEL | MB_ICONEXCLAMATION, AFX_IDP_ASK_TO_SAVE);
+    // The question says why a window the user did not change asks to be saved.
+    const QString name = SaveQuestionName();
+    const UINT id = gone ? UINT(IDS_ASK_TO_SAVE_GONE_FILE) : UINT(AFX_IDP_ASK_TO_SAVE);
+    const QString asked = gone ? g_FormatString(id, {name, QDir::toNativeSeparators(GetPathName()), name})
+                               : g_FormatString(id, {name});
+    const int answer = AfxMessageBox(asked, MB_YESNOCANCEL | MB_ICONEXCLAMATION, id);
     return answer == IDYES || answer == IDNO ? answer : IDCANCEL;
 }
 

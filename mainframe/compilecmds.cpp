@@ -77,8 +77,9 @@ bool DownloadAfterFailedCompile(const compilerecord::tagExamined& release)
 // Said in one box, naming the folder and why, before anything is laid out, saved or compiled.
 bool TellCompileFolderNotWritable()
 {
-    CStrovikApp* app = AfxGetApp();
-    CProjCenter* pc = app && app->IsProjectOpen() ? app->GetProjCenter() : nullptr;
+    CServiceRegistry* services = g_AppServices();
+    IProjectService* project = services ? services->Get<IProjectService>() : nullptr;
+    CProjCenter* pc = project ? project->ProjCenter() : nullptr;
     if (!pc)
         return false;
     const QString folder = pc->GetProjectFolder();
@@ -161,6 +162,10 @@ void CMainFrame::StartCompileJob(ICompileExecuter* job)
 {
     ReleaseCompileJob();
     m_pCompileJob = job;
+    // A question asked before the compile may have just closed: the keys are on their way back
+    // to the widget of this window that had them.
+    QWidget* keys = WorkFocus();
+    m_pFocusBeforeCompile = keys && (keys == this || isAncestorOf(keys)) ? keys : focusWidget();
     if (job)
         job->Execute();  // posts its completion, also when it cannot start
     else
@@ -374,7 +379,12 @@ LRESULT CMainFrame::OnCompileDone(WPARAM option, LPARAM failed)
         }
         if (active->GetDocumentType() >= emFileIL && active->GetDocumentType() <= emFileSFC)
             active->OnActivated();  // its local variables are the current ones again
+        // The program view was made active to take the result; the keys go back where the user
+        // had them (a cell of the local variables), also behind a box the task asks next.
+        if (QWidget* had = m_pFocusBeforeCompile.data(); had && active->isAncestorOf(had) && had->isVisible() && had->isEnabled())
+            had->setFocus(Qt::OtherFocusReason);
     }
+    m_pFocusBeforeCompile = nullptr;
     if (CDataManageCenter* dc = app ? app->GetDataManageCenter() : nullptr) {
         const QString crossRef = app->GetFilePathByType(emFileCrossRef);
         if (!crossRef.isEmpty())

@@ -136,6 +136,7 @@ CMainFrame::CMainFrame() : m_pMonitBuffer(std::make_unique<CMonitElemBuffer>()),
     // Each step of Ctrl+Tab lands in the document's program view, wherever the keys were (a
     // pane, the variable pane above the program), also when the document is the only one.
     m_pMdiArea->beforeWalk = [this] { return CommitFocusedField(); };
+    m_pMdiArea->beforeTabClose = [this] { return CommitFocusedField(); };
     connect(m_pMdiArea, &CMdiTabGroups::walked, this, [this](QMdiSubWindow* w) {
         if (QApplication::activeWindow() != this)
             activateWindow();  // from a floating pane

@@ -310,7 +310,7 @@ public:
     // The question whether a running controller may be stopped, for a download or a clear (it is
     // stopped right before the work, once every other question is answered); false when the
     // state could not be read or the user declined.
-    bool AskToStopForDownload();
+    bool AskToStopForDownload(const QString& operation = QString());
     // The controller is stopped (asking first when ask) / running; FALSE when it is not.
     BOOL ConfirmStopPlc(BOOL ask);
     BOOL ConfirmRunPlc();
@@ -566,6 +566,7 @@ private:
     QString m_strSerialDevice;   // the serial device of the link when chosen by its path
     bool m_bClosing = false;
     ICompileExecuter* m_pCompileJob = nullptr;
+    QPointer<QWidget> m_pFocusBeforeCompile;  // where the keys were when the compile began
     // The record of the project compile under way (what it reads); written beside its files once
     // it made them.
     std::optional<tagCompileRecord> m_compileRecord;

@@ -87,7 +87,7 @@ void CMainFrame::OnClearPlc(UINT id)
     const QString operation = g_LoadString(op->text);
     // Every question first, the password too: the controller stops only once all are answered,
     // so that a Cancel anywhere leaves it running.
-    if (!AskToStopForDownload())
+    if (!AskToStopForDownload(operation))
         return;
     if (AfxMessageBox(62613, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
         return;

@@ -179,7 +179,7 @@ long RunAndConfirm(bool report)
 // the state could not be read, the user declined or the command failed, each reported. changed
 // tells whether the command here changed the state; *sent gets the stop command's result when one
 // was sent.
-bool BringPlcInto(EnumGCMState wanted, UINT question, bool& changed, long* sent = nullptr)
+bool BringPlcInto(EnumGCMState wanted, UINT question, bool& changed, long* sent = nullptr, const QString& operation = {})
 {
     changed = false;
     EnumGCMState state = emGCMStateStop;
@@ -192,7 +192,8 @@ bool BringPlcInto(EnumGCMState wanted, UINT question, bool& changed, long* sent 
     const bool stop = wanted == emGCMStateStop;
     if (state != (stop ? emGCMStateRun : emGCMStateStop))
         return true;
-    if (question && AfxMessageBox(question, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+    const QString asked = question == 62590 ? g_StopQuestionText(operation) : g_LoadString(question);
+    if (question && AfxMessageBox(asked, MB_OKCANCEL | MB_ICONQUESTION, question) != IDOK)
         return false;
     if (!stop) {
         changed = RunAndConfirm(false) == 1;
@@ -294,11 +295,17 @@ QString g_RunRefusalText(const QString& operation, int code, const QString& erro
     return g_FormatString(65462, {operation, QString::number(code), errorText});
 }
 
+QString g_StopQuestionText(const QString& operation)
+{
+    const QString question = g_LoadString(62590);
+    return operation.isEmpty() ? question : operation + QStringLiteral("\n\n") + question;
+}
+
 bool g_ConfirmStopPlc(bool ask, const QString& operation, bool* stopped)
 {
     bool changed = false;
     long sent = 0;
-    const bool ok = BringPlcInto(emGCMStateStop, ask ? 62590 : 0, changed, &sent);
+    const bool ok = BringPlcInto(emGCMStateStop, ask ? 62590 : 0, changed, &sent, operation);
     // Stopped on the user's behalf: the status line and the communication page say so, not
     // only the controller.
     if (changed)

@@ -46,6 +46,9 @@ QString g_RunRefusalText(const QString& operation, int code, const QString& erro
 // shown on the status line and said on the communication page for the operation (its name;
 // empty: "停止"), and sets *stopped.
 bool g_ConfirmStopPlc(bool ask, const QString& operation = {}, bool* stopped = nullptr);
+// The question whether to stop the running controller for an operation, naming the operation (a
+// mistyped menu letter is seen before the machine stops).
+QString g_StopQuestionText(const QString& operation);
 // True when the controller is running, or was stopped and, after the question, has started.
 bool g_ConfirmRunPlc();
 // The run command without a question. The state is read back until the controller has ended a

@@ -64,8 +64,19 @@ QMdiArea* CMdiTabGroups::MakeGroup(int index)
     area->setDocumentMode(true);
     m_pSplitter->insertWidget(index, area);
     connect(area, &QMdiArea::subWindowActivated, &m_listening, [this, area](QMdiSubWindow* w) { OnActivated(area, w); });
-    if (QTabBar* bar = area->findChild<QTabBar*>())
+    if (QTabBar* bar = area->findChild<QTabBar*>()) {
         bar->installEventFilter(this);
+        // The close box goes through the same gate as Ctrl+F4: a name being typed elsewhere (the
+        // project tree) is entered or refused before the window closes under it.
+        QObject::disconnect(bar, &QTabBar::tabCloseRequested, area, nullptr);
+        connect(bar, &QTabBar::tabCloseRequested, area, [this, area](int index) {
+            if (beforeTabClose && !beforeTabClose())
+                return;
+            const QList<QMdiSubWindow*> windows = area->subWindowList(QMdiArea::CreationOrder);
+            if (index >= 0 && index < windows.size())
+                windows.at(index)->close();
+        });
+    }
     area->viewport()->installEventFilter(this);
     return area;
 }

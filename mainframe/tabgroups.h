@@ -61,6 +61,8 @@ public:
     // Asked before the keys start a walk: false leaves the windows as they are (a value typed in
     // the window was refused, and its box said why).
     std::function<bool()> beforeWalk;
+    // Asked before a tab's close box closes its window: false keeps it (as above).
+    std::function<bool()> beforeTabClose;
 
 signals:
     // The active window changed (null: no window is left in any group).

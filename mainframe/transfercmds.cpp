@@ -173,7 +173,7 @@ void CMainFrame::EndDownloadUnchanged()
         g_OfferRunAfterStop(g_LoadString(62925));
 }
 
-bool CMainFrame::AskToStopForDownload()
+bool CMainFrame::AskToStopForDownload(const QString& operation)
 {
     // Only asked here: the controller stops right before the transfer, once the compile, the
     // dialog and the password have all said yes, so that a download that finds nothing to send
@@ -184,7 +184,9 @@ bool CMainFrame::AskToStopForDownload()
         g_ReportCommResult(rc, g_LoadString(63053));
         return false;
     }
-    return state != emGCMStateRun || AfxMessageBox(62590, MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
+    return state != emGCMStateRun ||
+           AfxMessageBox(g_StopQuestionText(operation.isEmpty() ? g_LoadString(62925) : operation), MB_OKCANCEL | MB_ICONQUESTION, 62590) ==
+               IDOK;
 }
 
 void CMainFrame::OnDownload()

@@ -446,6 +446,8 @@ enum : UINT {
     IDS_DOCUMENTS_GONE_FROM_DISK = 63662,
     // The project file changed outside the program (file).
     IDS_PROJECT_CHANGED_ON_DISK = 63663,
+    // Closing a window whose file was deleted or moved outside the program (name, file, name).
+    IDS_ASK_TO_SAVE_GONE_FILE = 63664,
     // The project open in this window, found at the place its folder was moved to (its path
     // there, the path it was opened from).
     IDS_PROJECT_OPEN_HERE_MOVED = 63670,

@@ -5,6 +5,7 @@
 #include "app/dialogs/filepropdlg.h"
 #include "app/dialogs/projdialogs.h"
 #include "app/framesvc.h"
+#include "app/project/fileproblem.h"
 #include "app/project/passwordmodels.h"
 #include "app/strovikapp.h"
 #include "app/sysblockeditor.h"
@@ -20,6 +21,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <unistd.h>
 
 namespace {
 CStrovikApp* App() { return AfxGetApp(); }
@@ -255,16 +258,23 @@ void CAppProjTreeHost::CrossRefRename(const QString& oldName, const QString& new
 bool CAppProjTreeHost::RenameFile(const QString& from, const QString& to, QString& reason)
 {
     QFile f(from);
+    errno = 0;
     if (f.rename(to))
         return true;
-    // The cause the user can act on: the file that is missing, or what stands at the new name.
+    const int failed = errno;
+    // The cause the user can act on: the file that is missing, or what stands at the new name,
+    // or the folder that cannot be written (a read-only medium), in the words of the program's
+    // language (the system's own are English).
     const QFileInfo source(from), target(to);
-    if (!source.exists() && !source.isSymLink())
+    if (!source.exists() && !source.isSymLink()) {
         reason = g_FormatString(IDS_RENAME_SOURCE_GONE, {QDir::toNativeSeparators(from)});
-    else if (target.exists() || target.isSymLink())
+    } else if (target.exists() || target.isSymLink()) {
         reason = g_FormatString(IDS_RENAME_TARGET_TAKEN, {QDir::toNativeSeparators(to)});
-    else
-        reason = f.errorString().left(1024);
+    } else {
+        const QByteArray folder = QFile::encodeName(target.absolutePath());
+        const int error = ::access(folder.constData(), W_OK) != 0 ? errno : failed;
+        reason = g_FileErrorText(error ? error : int(kFileErrNotWritten), to);
+    }
     return false;
 }
 

@@ -1,8 +1,11 @@
 #include "app/project/passwordmodels.h"
+#include "app/project/fileproblem.h"
 #include "extlib/gorlen/crypter.h"
+#include "platform/core/fileio.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
 #include "resources/quillet_ids.h"
+#include <QDir>
 
 bool g_IsPrintableAsciiPassword(const QString& password)
 {
@@ -11,6 +14,22 @@ bool g_IsPrintableAsciiPassword(const QString& password)
             return false;
     return true;
 }
+
+namespace {
+
+// A program that could not be protected or made plain: the file, and why (it cannot be read, it
+// is not a program, or its new form could not be written: a read-only or full medium).
+void TellCryptFailed(UINT what, const QString& path)
+{
+    int error = g_FileReadError(path, CCrypter::nMaxFileBytes);
+    if (const tagFileFailure written = g_LastWriteFailure(); !error && written && written.path == path)
+        error = written.error;
+    const QString text = g_LoadString(what) + QStringLiteral(": ") + QDir::toNativeSeparators(path) + u'\n' +
+                         g_FileErrorText(error ? error : int(kFileErrNotProgram), path);
+    AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION, what);
+}
+
+}  // namespace
 
 bool CProjCryptModel::OnOK(const QString& password, const QString& confirm, int& focus) const
 {
@@ -72,7 +91,7 @@ bool CCryptModel::OnOK(const QString& password, const QString& confirm, int& foc
             return false;
         }
         if (!CCrypter::EncryptFileW(m_strPath, password, CCrypter::nHeaderLen, CCrypter::nFieldOffset)) {
-            AfxMessageBox(IDS_ENCRYPT_PROGRAM_FAILED, MB_OK | MB_ICONEXCLAMATION);
+            TellCryptFailed(IDS_ENCRYPT_PROGRAM_FAILED, m_strPath);
             return false;
         }
         if (cryptChange)
@@ -93,7 +112,7 @@ bool CCryptModel::OnOK(const QString& password, const QString& confirm, int& foc
         return false;
     }
     if (!CCrypter::DecryptFileW(m_strPath, CCrypter::nHeaderLen, CCrypter::nFieldOffset)) {
-        AfxMessageBox(IDS_DECRYPT_PROGRAM_FAILED, MB_OK | MB_ICONEXCLAMATION);
+        TellCryptFailed(IDS_DECRYPT_PROGRAM_FAILED, m_strPath);
         return false;
     }
     if (cryptChange)

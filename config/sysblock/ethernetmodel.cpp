@@ -63,7 +63,8 @@ bool CEthernetModel::OnOK()
         const int v = text.toInt(&ok);
         if (!ok || v < low || v > high) {
             m_focus = i;
-            AfxMessageBox(g_FormatString(62884, {QString::number(low), QString::number(high)}), MB_OK | MB_ICONWARNING, 62884);
+            AfxMessageBox(g_FieldMessage(dlgtext::T("IP地址："), g_FormatString(62884, {QString::number(low), QString::number(high)})),
+                          MB_OK | MB_ICONWARNING, 62884);
             return false;
         }
         address[size_t(i)] = std::uint8_t(v);

@@ -96,8 +96,11 @@ void CModbusLinkDlg::ShowFormat()
 
 void CModbusLinkDlg::accept()
 {
-    // An open cell editor is written into the grid first, so the check sees what is typed.
-    m_grid->Grid().CommitEdit();
+    // An open cell editor is written into the grid first, so the check sees what is typed; a
+    // refused cell ends this OK (one box for one click, the cell's).
+    m_model->TakeEditRefused();
+    if (!m_grid->Grid().CommitEdit() || m_model->TakeEditRefused())
+        return;
     if (m_model->OnOK())
         QDialog::accept();
 }

@@ -377,24 +377,28 @@ void CModbusLinkModel::AfterCellEdit(int row, int col)
     CMODLINKItem* rec = row >= 1 ? m_work.GetAt(row - 1) : nullptr;
     if (!rec)
         return;  // a blank slot gets its record from the next whole-table check
+    const auto store = [&](int c) {
+        if (!StoreCell(row, c, rec))
+            m_editRefused = true;
+    };
     const bool isCyclic = ModeOfName(m_grid->TextMatrix(row, emColMode)) == 0;
     const bool noTrigger = m_grid->TextMatrix(row, emColTrigger).isEmpty();
     if (col == emColMode) {
         if (isCyclic && !noTrigger) {
             m_grid->SetTextMatrix(row, emColTrigger, QString());
-            StoreCell(row, emColTrigger, rec);
+            store(emColTrigger);
         } else if (!isCyclic && noTrigger) {
             m_grid->SetTextMatrix(row, emColTrigger, QStringLiteral("M0"));
-            StoreCell(row, emColTrigger, rec);
+            store(emColTrigger);
         }
-        StoreCell(row, emColMode, rec);
+        store(emColMode);
         return;
     }
     if (col == emColTrigger && isCyclic && !noTrigger) {
         AfxMessageBox(64226, kMsgFlags);
         m_grid->SetTextMatrix(row, emColTrigger, QString());
     }
-    StoreCell(row, col, rec);
+    store(col);
 }
 
 bool CModbusLinkModel::IsRowEmpty(int row) const

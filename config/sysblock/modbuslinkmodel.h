@@ -1,4 +1,5 @@
 #pragma once
+#include <utility>
 // The rules of the Modbus link table dialog, without widgets: a working copy of one link table
 // shown in a flex grid (one row per slot, blank rows for empty slots), the check of each cell as
 // it is edited, the whole-table check on OK, the row commands and the CSV export and import
@@ -71,6 +72,8 @@ public:
     // cell made current and the grid asked for the focus) when refused.
     bool StoreCell(int row, int col, CMODLINKItem* rec);
     void AfterCellEdit(int row, int col);
+    // Whether a cell edit was refused since the last call (the OK that entered it ends there).
+    bool TakeEditRefused() { return std::exchange(m_editRefused, false); }
     bool IsRowEmpty(int row) const;
     // Rebuilds the working copy from the grid; false with the refused cell.
     bool CheckAllRows(int& row, int& col);
@@ -124,4 +127,5 @@ private:
     tagLinkRanges m_ranges;
     QString m_caption;
     QStringList* m_held = nullptr;
+    bool m_editRefused = false;
 };

@@ -231,9 +231,8 @@ CFreePortDlg::CFreePortDlg(int port, const tagPortParam& block, QWidget* parent)
 
     auto* frame = new QGroupBox(T("帧格式"), this);
     auto* og = new QGridLayout(frame);
-    const char* const options[CFreePortModel::emOptionCount] = {"允许起始字符检测", "允许结束字符检测", "字符间超时", "帧间超时"};
     for (int o = 0; o < CFreePortModel::emOptionCount; ++o) {
-        auto* check = new QCheckBox(T(options[o]), frame);
+        auto* check = new QCheckBox(CFreePortModel::OptionLabel(o), frame);
         og->addWidget(check, o, 0);
         connect(check, &QCheckBox::clicked, this, [this, o](bool on) {
             m_model.SetOn(o, on);
@@ -283,10 +282,9 @@ CModbusPortDlg::CModbusPortDlg(int port, const tagPortParam& block, const tagPor
         m_lists[size_t(l)] = AddList(
             grid, place[l][0], place[l][1], T(labels[l]), m_model.Entries(l), [this, l] { return m_model.GetIndex(l); },
             [this, l](int i) { m_model.SetIndex(l, i); }, [this, l] { return m_model.IsListEnabled(l); });
-    const char* const edits[CModbusPortModel::emEditCount] = {"主模式的超时时间", "重试次数"};
     for (int e = 0; e < CModbusPortModel::emEditCount; ++e)
         m_edits[size_t(e)] = AddSpin(
-            grid, 4 + e, 0, T(edits[e]), CModbusPortModel::EditMinimum(e), CModbusPortModel::EditMaximum(e),
+            grid, 4 + e, 0, CModbusPortModel::EditLabel(e), CModbusPortModel::EditMinimum(e), CModbusPortModel::EditMaximum(e),
             CModbusPortModel::nMaxLength, [this, e] { return m_model.GetText(e); },
             [this, e](const QString& t) { m_model.SetText(e, t); }, [this] { return m_model.IsEditEnabled(); },
             e == CModbusPortModel::emTimeout ? QStringLiteral("ms") : QString());
@@ -326,11 +324,10 @@ CNNPortDlg::CNNPortDlg(int port, const tagPortParam& block, QWidget* parent)
         m_lists[size_t(l)] = AddList(
             left, l, 0, T(labels[l]), m_model.Entries(l), [this, l] { return m_model.GetIndex(l); },
             [this, l](int i) { m_model.SetIndex(l, i); }, [this, l] { return m_model.IsListEnabled(l); });
-    const char* const edits[CNNPortModel::emEditCount] = {"网络最大巡检站数", "附加延迟时间", "重试次数"};
     auto network = [this] { return m_model.AreNetworkFieldsEnabled(); };
     for (int e = 0; e < CNNPortModel::emEditCount; ++e)
         m_edits[size_t(e)] = AddSpin(
-            left, int(CNNPortModel::emListCount) + e, 0, T(edits[e]), CNNPortModel::EditMinimum(e), CNNPortModel::EditMaximum(e),
+            left, int(CNNPortModel::emListCount) + e, 0, CNNPortModel::EditLabel(e), CNNPortModel::EditMinimum(e), CNNPortModel::EditMaximum(e),
             15, [this, e] { return m_model.GetText(e); }, [this, e](const QString& t) { m_model.SetText(e, t); }, network,
             e == CNNPortModel::emDelay ? QStringLiteral("ms") : QString());
     left->setRowStretch(int(CNNPortModel::emListCount) + int(CNNPortModel::emEditCount), 1);

@@ -46,11 +46,12 @@ std::uint8_t EncodeFormat(int baudIndex, int stopIndex, int parityIndex, int dat
 }
 }  // namespace portlists
 
-bool g_ReadPortNumber(const QString& text, qint64& out)
+bool g_ReadPortNumber(const QString& text, qint64& out, const QString& field)
 {
     if (g_ParsePageInt(text, -999999999999999ll, 999999999999999ll, out))
         return true;
-    AfxMessageBox(T("请输入一个整数。"), MB_OK | MB_ICONEXCLAMATION);
+    const QString message = T("请输入一个整数。");
+    AfxMessageBox(field.isEmpty() ? message : g_FieldMessage(field, message), MB_OK | MB_ICONEXCLAMATION);
     return false;
 }
 
@@ -65,11 +66,12 @@ FormatIndexes IndexesOf(std::uint8_t format)
             (format >> 6) & 1};
 }
 
-bool RangeRefused(qint64 v, int lo, int hi)
+bool RangeRefused(qint64 v, int lo, int hi, const QString& field)
 {
     if (v >= lo && v <= hi)
         return false;
-    AfxMessageBox(g_FormatString(62745, {QString::number(lo), QString::number(hi)}), MB_OK | MB_ICONEXCLAMATION, 62745);
+    AfxMessageBox(g_FieldMessage(field, g_FormatString(62745, {QString::number(lo), QString::number(hi)})), MB_OK | MB_ICONEXCLAMATION,
+                  62745);
     return true;
 }
 }  // namespace
@@ -252,12 +254,18 @@ void CFreePortModel::Defaults()
     m_flags = 0x24;
 }
 
+QString CFreePortModel::OptionLabel(int option)
+{
+    static const char* const labels[emOptionCount] = {"允许起始字符检测", "允许结束字符检测", "字符间超时", "帧间超时"};
+    return option >= 0 && option < emOptionCount ? T(labels[option]) : QString();
+}
+
 bool CFreePortModel::OnOK(tagPortParam& block)
 {
     m_focus = -1;
     std::array<qint64, emOptionCount> v{};
     for (int o = 0; o < emOptionCount; ++o)
-        if (!g_ReadPortNumber(m_value[size_t(o)], v[size_t(o)])) {
+        if (!g_ReadPortNumber(m_value[size_t(o)], v[size_t(o)], OptionLabel(o))) {
             m_focus = o;
             return false;
         }
@@ -269,7 +277,7 @@ bool CFreePortModel::OnOK(tagPortParam& block)
                                             (m_on[emFrameTimeout] ? tagPortParam::emFreeFrameTimeout : 0) |
                                             ((GetIndex(emValidBytes) & 1) << 4) | (m_flags & tagPortParam::nMarkMask));
     for (int o = 0; o < emOptionCount; ++o)
-        if (RangeRefused(v[size_t(o)], 0, MaxValue(o))) {
+        if (RangeRefused(v[size_t(o)], 0, MaxValue(o), OptionLabel(o))) {
             m_focus = o;
             return false;
         }
@@ -380,15 +388,21 @@ void CModbusPortModel::SetIndex(int list, int index)
         SetRole(index == 1);
 }
 
+QString CModbusPortModel::EditLabel(int edit)
+{
+    static const char* const labels[emEditCount] = {"主模式的超时时间", "重试次数"};
+    return edit >= 0 && edit < emEditCount ? T(labels[edit]) : QString();
+}
+
 bool CModbusPortModel::OnOK(tagPortParam& block)
 {
     m_focus = emFocusNone;
     qint64 timeout = 0, retries = 0;
-    if (!g_ReadPortNumber(m_text[emTimeout], timeout)) {
+    if (!g_ReadPortNumber(m_text[emTimeout], timeout, EditLabel(emTimeout))) {
         m_focus = emFocusTimeout;
         return false;
     }
-    if (!g_ReadPortNumber(m_text[emRetries], retries)) {
+    if (!g_ReadPortNumber(m_text[emRetries], retries, EditLabel(emRetries))) {
         m_focus = emFocusRetries;
         return false;
     }
@@ -402,11 +416,11 @@ bool CModbusPortModel::OnOK(tagPortParam& block)
         portlists::EncodeFormat(GetIndex(emBaud), GetIndex(emStopBits), GetIndex(emParity), GetIndex(emDataBits));
     const std::uint8_t flags =
         std::uint8_t(((transfer & 1) << 3) | ((GetIndex(emMaster) & 1) << 4) | (m_flags & tagPortParam::nMarkMask));
-    if (RangeRefused(timeout, EditMinimum(emTimeout), EditMaximum(emTimeout))) {
+    if (RangeRefused(timeout, EditMinimum(emTimeout), EditMaximum(emTimeout), EditLabel(emTimeout))) {
         m_focus = emFocusTimeout;
         return false;
     }
-    if (m_port != 0 && RangeRefused(retries, EditMinimum(emRetries), EditMaximum(emRetries))) {
+    if (m_port != 0 && RangeRefused(retries, EditMinimum(emRetries), EditMaximum(emRetries), EditLabel(emRetries))) {
         m_focus = emFocusRetries;
         return false;
     }
@@ -522,12 +536,18 @@ void CNNPortModel::Defaults()
     m_text = {QStringLiteral("8"), QStringLiteral("0"), QStringLiteral("3")};
 }
 
+QString CNNPortModel::EditLabel(int edit)
+{
+    static const char* const labels[emEditCount] = {"网络最大巡检站数", "附加延迟时间", "重试次数"};
+    return edit >= 0 && edit < emEditCount ? T(labels[edit]) : QString();
+}
+
 bool CNNPortModel::OnOK(tagPortParam& block)
 {
     m_focus = emFocusNone;
     std::array<qint64, emEditCount> v{};
     for (int e = 0; e < emEditCount; ++e)
-        if (!g_ReadPortNumber(m_text[size_t(e)], v[size_t(e)])) {
+        if (!g_ReadPortNumber(m_text[size_t(e)], v[size_t(e)], EditLabel(e))) {
             m_focus = e;
             return false;
         }
@@ -544,11 +564,11 @@ bool CNNPortModel::OnOK(tagPortParam& block)
                           MB_OK | MB_ICONEXCLAMATION, 62872);
             return false;
         }
-        if (RangeRefused(v[emDelay], 0, 2500)) {
+        if (RangeRefused(v[emDelay], 0, 2500, EditLabel(emDelay))) {
             m_focus = emFocusDelay;
             return false;
         }
-        if (RangeRefused(v[emRetries], 0, 100)) {
+        if (RangeRefused(v[emRetries], 0, 100, EditLabel(emRetries))) {
             m_focus = emFocusRetries;
             return false;
         }

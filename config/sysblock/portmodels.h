@@ -39,9 +39,9 @@ inline int Shown(int index, int count)
 }
 }  // namespace portlists
 
-// A typed number of a parameter dialog. False (with the framework's message shown) when the
-// text is not a number at all; the ranges are the dialogs' own checks.
-bool g_ReadPortNumber(const QString& text, qint64& out);
+// A typed number of a parameter dialog. False (with the message shown, naming the field) when
+// the text is not a number at all; the ranges are the dialogs' own checks.
+bool g_ReadPortNumber(const QString& text, qint64& out, const QString& field = {});
 
 // ---- protocol choice of one port ---------------------------------------------------------------
 
@@ -122,6 +122,8 @@ public:
     QString GetValue(int option) const { return m_value[size_t(option)]; }
     void SetValue(int option, const QString& text) { m_value[size_t(option)] = text; }
     static int MaxValue(int option) { return option <= emEndChar ? 65535 : 32767; }
+    // The option's text, which names its value in a refusal too.
+    static QString OptionLabel(int option);
     static constexpr int nMaxLength = 15;
     void Defaults();
     // The option whose value was refused (its edit takes the focus), -1 for none.
@@ -153,6 +155,8 @@ public:
     bool IsEditEnabled() const { return m_editsEnabled; }
     static int EditMinimum(int edit) { return edit == emTimeout ? 50 : 0; }
     static int EditMaximum(int edit) { return edit == emTimeout ? 65535 : 100; }
+    // The edit's label, which names it in a refusal too.
+    static QString EditLabel(int edit);
     static constexpr int nMaxLength = 15;
 
     // Choices as the lists report them: the transfer mode sets the data bits (RTU 8, ASCII 7),
@@ -194,6 +198,8 @@ public:
     void SetText(int edit, const QString& text) { m_text[size_t(edit)] = text; }
     static int EditMinimum(int edit) { return edit == emMaxStations ? 1 : 0; }
     static int EditMaximum(int edit) { return edit == emMaxStations ? 32 : edit == emDelay ? 2500 : 100; }
+    // The edit's label, which names it in a refusal too.
+    static QString EditLabel(int edit);
     // Station 0 sets the network: only then are the network fields enabled.
     bool AreNetworkFieldsEnabled() const { return m_index[emStation] == 0; }
 

@@ -132,6 +132,14 @@ namespace {
 // gone, reach nothing (not the document behind the box, not the next box) until the key is let
 // go or another key is pressed. While the box waits it notes the key pressed last and not let go
 // (the box's buttons take the keys before the box sees them).
+//
+// A repeat is not always marked as one. The window system repeats a held key as a release and a
+// press carrying the same time, and the toolkit marks the pair only when the press is already
+// queued as the release is read, which a busy machine often misses: a press of the held key
+// counts as a repeat when it carries the time of the release just before it. Events without a
+// time (made by the program itself) cannot tell a repeat that way: for them only the mark counts.
+// An unmarked press while no release came is a new press: the release went elsewhere (the keys
+// were on their way back from the box, or the focus had left the program).
 class CHeldKeyGuard : public QObject {
 public:
     CHeldKeyGuard() : QObject(qApp) { qApp->installEventFilter(this); }
@@ -139,7 +147,7 @@ public:
     void BoxAnswered()
     {
         m_guarding = true;
-        if (!m_key)
+        if (!m_key || !m_down)
             End();
     }
 
@@ -151,28 +159,59 @@ protected:
             return QObject::eventFilter(watched, e);
         const auto* k = static_cast<QKeyEvent*>(e);
         if (!m_guarding) {
-            if (t == QEvent::KeyPress)
+            if (t == QEvent::KeyPress || (t == QEvent::KeyRelease && k->key() == m_key)) {
                 m_key = k->key();
-            else if (t == QEvent::KeyRelease && k->key() == m_key && !k->isAutoRepeat())
-                m_key = 0;
+                m_down = t == QEvent::KeyPress;
+                m_lastAt = k->timestamp();
+            }
             return QObject::eventFilter(watched, e);
         }
-        if (k->key() == m_key && k->isAutoRepeat()) {
-            e->accept();  // a repeat's shortcut override too: no shortcut acts on it
-            return true;
+        if (k->key() != m_key) {
+            if (t == QEvent::KeyPress)
+                End();
+            return QObject::eventFilter(watched, e);
         }
-        if (k->key() == m_key || t == QEvent::KeyPress)
-            End();
+        if (t == QEvent::KeyRelease) {
+            if (k->isAutoRepeat())
+                return Swallow(e);
+            m_down = false;
+            m_lastAt = k->timestamp();
+            if (!m_lastAt)
+                End();
+            return QObject::eventFilter(watched, e);
+        }
+        if (IsRepeat(k)) {
+            if (t == QEvent::KeyPress) {
+                m_down = true;
+                m_lastAt = k->timestamp();
+            }
+            return Swallow(e);  // a repeat's shortcut override too: no shortcut acts on it
+        }
+        End();
         return QObject::eventFilter(watched, e);
     }
 
 private:
+    bool IsRepeat(const QKeyEvent* k) const
+    {
+        if (k->isAutoRepeat())
+            return true;
+        const quint64 at = k->timestamp();
+        return at && !m_down && at == m_lastAt;
+    }
+    static bool Swallow(QEvent* e)
+    {
+        e->accept();
+        return true;
+    }
     void End()
     {
         qApp->removeEventFilter(this);
         deleteLater();
     }
     int m_key = 0;
+    bool m_down = false;   // the key's last sign was a press
+    quint64 m_lastAt = 0;  // the time of the key's last press or release (0: not known)
     bool m_guarding = false;
 };
 

@@ -146,7 +146,10 @@ tagPTOCheck g_StoreNamePage(const QString& paramName, const QString& execName, c
 QString g_PTOPlacesText(const QStringList& places)
 {
     constexpr int shown = 10;
-    QStringList lines = places.mid(0, shown);
+    // A program line as its file keeps it is aligned with tabs: in a box one space reads better.
+    QStringList lines;
+    for (const QString& place : places.mid(0, shown))
+        lines << place.simplified();
     if (places.size() > shown)
         lines << ferrik::Format(IDS_PTO_MORE_PLACES, {QString::number(places.size() - shown)});
     return lines.join(u'\n');

@@ -4,6 +4,7 @@
 // a link changed and a project closed, monitoring while another program reaches the controller,
 // the end of a firmware update and of the other commands that stop the controller for the user,
 // the modules PLC information lists, and a serial link lost halfway through a download.
+#include "mainframe/plcops.h"
 #include "config/link/commsettingdlg.h"
 #include "config/sysblock/modlistview.h"
 #include "extlib/gorlen/errorcenter.h"
@@ -354,7 +355,7 @@ TEST_F(ControllerState, ACommandThatStoppedThePlcSaysWhenItEndsThatThePlcIsStopp
             if (!box)
                 return;
             boxes << box->text();
-            if (box->text() == g_LoadString(62590)) {
+            if (box->text() == g_StopQuestionText(c.operation)) {
                 if (c.road == CheckRefused) {
                     EXPECT_TRUE(sim.CommandAndWait("fault hold-after 2"));  // the stop and its state read pass
                 }
@@ -422,7 +423,8 @@ TEST_F(ControllerState, ACommandThatStoppedThePlcSaysWhenItEndsThatThePlcIsStopp
             answer(w, n);
         });
         // The package download stops the controller without a question, as it always has.
-        EXPECT_EQ(boxes.contains(g_LoadString(62590)), c.command != ID_PACKAGE_DOWNLOAD) << Said(boxes);
+        // The stop question names the command it is for.
+        EXPECT_EQ(boxes.contains(g_StopQuestionText(c.operation)), c.command != ID_PACKAGE_DOWNLOAD) << Said(boxes);
         EXPECT_EQ(boxes.isEmpty() ? QString() : boxes.last(), offer) << Said(boxes);
         EXPECT_EQ(paneAtOffer, g_RunStateText(0));
         EXPECT_TRUE(linesAtOffer.contains(g_FormatString(64970, {c.operation}))) << linesAtOffer.join(u'\n').toStdString();

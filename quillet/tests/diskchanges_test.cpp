@@ -184,6 +184,20 @@ struct DiskChanges : WindowFixture {
             }));
         };
     }
+    // 加密/解密's dialog as the user fills it, should it come: the password typed twice, OK.
+    static void EncryptTyped(const std::function<void()>& enter)
+    {
+        CScopedModalRunner runner([](QDialog& d) {
+            d.show();
+            for (QLineEdit* e : d.findChildren<QLineEdit*>()) {
+                e->setFocus();
+                QTest::keyClicks(e, QStringLiteral("pw1"));
+            }
+            QTest::mouseClick(d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            return d.result();
+        });
+        enter();
+    }
     // A new ladder project whose MAIN, written with a rung, is shown unchanged; its view.
     CView* NewProjectWithLadderShown()
     {
@@ -297,6 +311,47 @@ TEST_F(DiskChanges, SaveAsFromAMovedFolderCopiesFromWhereTheFolderNowIs)
     EXPECT_TRUE(told.contains(Native(savedSbr))) << told.toStdString();
     EXPECT_FALSE(told.contains(g_FileErrorText(ENOENT))) << "named file by file";
     EXPECT_FALSE(told.contains(Native(savedMain))) << "MAIN was written from its window";
+}
+
+// The project folder moved on the disk while MAIN holds a line typed and not saved. Ctrl+S, and
+// the tab's close box → Yes, each say in one box that the project's folder is no longer there,
+// naming it (not a file of it that had no folder to go to); nothing is written where the folder
+// was nor into the moved one, and the window keeps its text, still unsaved.
+TEST_F(DiskChanges, SavingAProgramOfAMovedFolderNamesTheFolder)
+{
+    ASSERT_TRUE(NewProjectIn(1));
+    const tagFileProp main = Record(emFileIL, emPOUMain);
+    QPointer<CILView> view = ShowMain({"LD X6", "OUT Y6", "END"}, QStringLiteral("LD X3"));
+    ASSERT_TRUE(view);
+    const QString folder = Folder(), moved = folder + QStringLiteral("_moved");
+    ASSERT_TRUE(QDir().rename(folder, moved));
+    const QByteArray before = Bytes(moved + main.strPath.mid(folder.size()));
+    const QString told = g_FormatString(IDS_PROJECT_FOLDER_GONE, {Native(folder)});
+    const struct {
+        const char* what;
+        std::vector<UINT> asked;
+        std::function<void()> save;
+    } ways[] = {
+        {"Ctrl+S", {IDS_PROJECT_FOLDER_GONE}, [&] { CtrlS(); }},
+        {"close box, Yes", {IDS_ASK_TO_SAVE_GONE_FILE, IDS_PROJECT_FOLDER_GONE}, [&] {
+             (*prompt)->Answer(IDYES);
+             ClickTabClose(main.strName);
+         }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.what);
+        (*prompt)->Clear();
+        ASSERT_NO_FATAL_FAILURE(way.save());
+        Settle();
+        EXPECT_EQ((*prompt)->Ids(), way.asked);
+        EXPECT_EQ(Told(IDS_PROJECT_FOLDER_GONE), told);
+        EXPECT_FALSE(QFileInfo::exists(folder)) << "folders made anew where the project was";
+        EXPECT_EQ(Bytes(moved + main.strPath.mid(folder.size())), before);
+        ASSERT_TRUE(view) << "the window closed";
+        EXPECT_TRUE(view->GetDocument()->IsModified());
+        EXPECT_TRUE(view->GetCtrl()->GetText().contains(QStringLiteral("X3")));
+    }
+    ASSERT_TRUE(QDir().rename(moved, folder));
 }
 
 // A colleague's program lies in POUS as the file the next subroutine would take (SBR_2), not part
@@ -620,9 +675,46 @@ TEST_F(DiskChanges, TreeCommandsInAProjectFolderThatCannotBeWrittenChangeNothing
     EXPECT_FALSE(app->IsProjectOpen());
 }
 
+// The whole project on a write-protected medium: SBR_1 → 属性 → "Cut", and SBR_1 → 加密/解密,
+// are each refused in one box that names the program (or its file) and says, in the program's
+// own words, that the file system is read-only; nothing changes.
+TEST_F(DiskChanges, ProgramCommandsOnAReadOnlyMediumGiveTheCauseInTheProgramsWords)
+{
+    ASSERT_TRUE(NewProjectIn(0));
+    const QString folder = Folder();
+    const QString programs = g_LoadString(IDS_TREE_PROGRAMS);
+    const tagFileProp sbr = Record(emFileLD, emPOUSubroutine);
+    const auto files = Files(folder);
+    ReadOnlyMount medium(folder);
+    if (!medium.mounted)
+        GTEST_SKIP() << "the system does not let the test mount a read-only folder";
+    const QString cause = g_FileErrorText(EROFS);
+    const struct {
+        const char* what;
+        int place;  // in the program's menu
+        QString told;
+        std::function<void(const std::function<void()>&)> run;
+    } cases[] = {
+        {"properties", 2, g_FormatString(IDS_RENAME_FAILED, {sbr.strName, QStringLiteral("Cut"), cause}), NamedInProperties(sbr.strName, QStringLiteral("Cut"))},
+        {"encrypt", 3, g_LoadString(IDS_ENCRYPT_PROGRAM_FAILED) + QStringLiteral(": ") + Native(sbr.strPath) + u'\n' + cause, EncryptTyped},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        (*prompt)->Clear();
+        ASSERT_NO_FATAL_FAILURE(TreeMenuCommand(sbr.strName, programs, c.place, c.run));
+        Settle();
+        ASSERT_EQ((*prompt)->Records().size(), 1u);
+        EXPECT_EQ((*prompt)->Records().back().text, c.told);
+        EXPECT_TRUE(Files(folder) == files) << "a file of the project changed";
+        EXPECT_EQ(Record(emFileLD, emPOUSubroutine).strName, sbr.strName);
+        EXPECT_FALSE(Record(emFileLD, emPOUSubroutine).bProtected);
+    }
+}
+
 // MAIN open and saved; its file deleted outside the program. Ctrl+S writes it anew; its tab's
-// close box, File → 关闭工程 and File → 退出 each ask to save it (the window holds the only copy),
-// and Yes writes it anew from the window; Cancel at the close box keeps the window.
+// close box (saying that MAIN's file is gone), File → 关闭工程 and File → 退出 each ask to save it
+// (the window holds the only copy), and Yes writes it anew from the window; Cancel at the close
+// box keeps the window.
 TEST_F(DiskChanges, AProgramWhoseFileWasDeletedIsOfferedForSavingWhenItCloses)
 {
     ASSERT_TRUE(NewProjectIn(1));
@@ -635,8 +727,8 @@ TEST_F(DiskChanges, AProgramWhoseFileWasDeletedIsOfferedForSavingWhenItCloses)
         std::function<void()> close;
     } cases[] = {
         {"Ctrl+S", 0, IDOK, [&] { CtrlS(); }},
-        {"close box, Cancel", AFX_IDP_ASK_TO_SAVE, IDCANCEL, [&] { ClickTabClose(main.strName); }},
-        {"close box", AFX_IDP_ASK_TO_SAVE, IDYES, [&] { ClickTabClose(main.strName); }},
+        {"close box, Cancel", IDS_ASK_TO_SAVE_GONE_FILE, IDCANCEL, [&] { ClickTabClose(main.strName); }},
+        {"close box", IDS_ASK_TO_SAVE_GONE_FILE, IDYES, [&] { ClickTabClose(main.strName); }},
         {"Close Project", IDS_PROJECT_MODIFIED_SAVE, IDYES, [&] { ASSERT_TRUE(frametest::ClickMenuCommand(frame->menuBar(), ID_PROJECT_CLOSE)); }},
         {"Exit", IDS_PROJECT_MODIFIED_SAVE, IDYES, [&] { ASSERT_TRUE(frametest::ClickMenuCommand(frame->menuBar(), ID_APP_EXIT)); }},
     };
@@ -657,6 +749,9 @@ TEST_F(DiskChanges, AProgramWhoseFileWasDeletedIsOfferedForSavingWhenItCloses)
         if (c.asked) {
             ASSERT_FALSE(ids.empty()) << "closed without a question";
             EXPECT_EQ(ids.front(), UINT(c.asked));
+        }
+        if (c.asked == IDS_ASK_TO_SAVE_GONE_FILE) {
+            EXPECT_EQ(Told(c.asked), g_FormatString(c.asked, {main.strName, Native(main.strPath), main.strName})) << "says the file is gone";
         }
         if (c.answer == IDCANCEL) {
             EXPECT_TRUE(view) << "the window closed";
@@ -769,19 +864,7 @@ TEST_F(DiskChanges, TheProjectFileChangedOnDiskIsAskedAboutBeforeAnyCommandWrite
             QTest::mouseClick(props.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
         });
     };
-    // The password typed twice and OK, should the dialog come.
-    const auto encrypt = [](const std::function<void()>& enter) {
-        CScopedModalRunner runner([](QDialog& d) {
-            d.show();
-            for (QLineEdit* e : d.findChildren<QLineEdit*>()) {
-                e->setFocus();
-                QTest::keyClicks(e, QStringLiteral("pw1"));
-            }
-            QTest::mouseClick(d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
-            return d.result();
-        });
-        enter();
-    };
+    const auto encrypt = EncryptTyped;
     const struct {
         const char* what;
         int answer;

@@ -4,6 +4,7 @@
 // compile and names it, and not after a clean F7; the download dialog says when the data block
 // will not take effect; the program compare says when the programs match; a download whose
 // controller vanishes says that the connection was lost.
+#include "mainframe/plcops.h"
 #include "editors/text/ilview.h"
 #include "extlib/gorlen/ucodecrypt.h"
 #include "mainframe/monitorpanes.h"
@@ -16,6 +17,8 @@
 #include "mainframe/commreport.h"
 #include "app/panes/projecttreeview.h"
 #include "platform/widgets/commandactions.h"
+#include "platform/widgets/flexgrid.h"
+#include "tables/tabledocs.h"
 #include "mainframe/downloaddlg.h"
 #include "mainframe/progressdlg.h"
 #include "mainframe/tests/showndialog.h"
@@ -25,6 +28,7 @@
 #include "platform/testing/testutil.h"
 #include "platform/widgets/qtprompt.h"
 #include "sim/tests/nxsimprocess.h"
+#include <QApplication>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
@@ -152,6 +156,44 @@ TEST_F(DownloadSeams, AFailedCompileAsksBeforeTheLastCompileGoesAndNoSendsNothin
     ASSERT_TRUE(seen.contains(asked)) << Said(seen);
     EXPECT_EQ(Last(seen), QStringLiteral("CDownLoadDlg")) << Said(seen);
     EXPECT_FALSE(Downloaded());
+}
+
+// The keys in a cell of the program's local variables, F8, the compile fails, No at the question:
+// the keys are in that cell again, and a name typed goes into it (the compile made the program
+// view active to show its result, and the box gave the keys back to that view).
+TEST_F(DownloadSeams, AfterNoToAFailedCompileTheKeysAreInTheVariableCellAgain)
+{
+    LinkToSim("NX40");
+    ASSERT_NO_FATAL_FAILURE(SmallProject());
+    ASSERT_TRUE(Download());
+    CShownPrompts shown;
+    Write(sub, {"LD SM0", "MOV K5 Q9", "SRET"});
+    CErrorCenter::Instance()->ClearAllMessage();
+    auto* il = qobject_cast<CILView*>(Open(main.nID));
+    ASSERT_TRUE(il);
+    CLVTView* pane = nullptr;
+    for (CView* v : il->GetDocument()->GetViews())
+        if (auto* lvt = qobject_cast<CLVTView*>(v))
+            pane = lvt;
+    ASSERT_TRUE(pane);
+    CFlexGrid* grid = pane->GetGrid();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(1, 1).center());
+    ASSERT_TRUE(grid->hasFocus());
+    const QString program = il->GetCtrl()->GetText();
+
+    const QString asked = g_FormatString(64920, {QStringLiteral("1")});
+    const QStringList seen = Press(Qt::Key_F8);  // the question's No is its default
+    ASSERT_TRUE(seen.contains(asked)) << Said(seen);
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    EXPECT_TRUE(testutil::WaitFor([&] { return grid->hasFocus(); }, 5000))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "no focus");
+    QTest::keyClick(frame->windowHandle(), Qt::Key_T);
+    EXPECT_TRUE(testutil::WaitFor([&] { return grid->Grid().IsEditing(); }, 5000)) << "the letter opens the cell's edit";
+    QTest::keyClick(frame->windowHandle(), Qt::Key_Escape);
+    EXPECT_EQ(il->GetCtrl()->GetText(), program) << "nothing typed into the program";
 }
 
 // A clean F7, then F8: the compile is the project, so F8 asks nothing and offers its files. A
@@ -436,10 +478,10 @@ TEST_F(DownloadSeams, ADownloadThatStoppedThePlcAndChangedNothingSaysSoAndOffers
             QTest::mouseClick(Button(*box, c.runAgain ? IDYES : IDNO), Qt::LeftButton);
         });
         ASSERT_FALSE(seen.isEmpty());
-        EXPECT_EQ(seen.first(), g_LoadString(62590)) << Said(seen);
+        EXPECT_EQ(seen.first(), g_StopQuestionText(g_LoadString(62925))) << Said(seen);
         EXPECT_FALSE(Downloaded());
         if (!c.cancelTransfer) {
-            EXPECT_EQ(seen, (QStringList{g_LoadString(62590), QStringLiteral("CDownLoadDlg")})) << Said(seen);
+            EXPECT_EQ(seen, (QStringList{g_StopQuestionText(g_LoadString(62925)), QStringLiteral("CDownLoadDlg")})) << Said(seen);
             EXPECT_EQ(PlcState(), emGCMStateRun);
             EXPECT_EQ(RunStatePane(), g_RunStateText(1));
             EXPECT_FALSE(frametest::CommPageTexts().contains(g_FormatString(64970, {download})));

@@ -5,6 +5,7 @@
 // refuses ends F8, F7, saving and closing before anything is asked of the controller; the compare
 // names the parts that differ; an upload a package download forbade says so; F8 while monitoring
 // says why it does nothing.
+#include "mainframe/plcops.h"
 #include "editors/ld/ldinputbox.h"
 #include "editors/text/textctrl.h"
 #include "editors/text/textview.h"
@@ -615,7 +616,7 @@ TEST_F(DownloadTrust, F8WithNothingToSendLeavesTheRunningPlcRunning)
     ASSERT_EQ(app->GetProjCenter()->GetModelName(), QStringLiteral("NX46"));
     CErrorCenter::Instance()->ClearAllMessage();
     const QStringList seen = F8([](QWidget& w, int) { Click(w, IDOK); });
-    EXPECT_EQ(seen, QStringList{g_LoadString(62590)});
+    EXPECT_EQ(seen, QStringList{g_StopQuestionText(g_LoadString(62925))});
     EXPECT_FALSE(ErrorCodes().isEmpty()) << PageTexts();
     EXPECT_EQ(PlcState(), emGCMStateRun);
     EXPECT_EQ(frame->GetStatusPane(ID_INDICATOR_PLC_STATE)->text(), g_RunStateText(1));

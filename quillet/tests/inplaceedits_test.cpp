@@ -17,6 +17,8 @@
 #include "quillet/tests/windowfixture.h"
 #include "tables/elemmongrid.h"
 #include "tables/gvtgrid.h"
+#include "mainframe/tabgroups.h"
+#include <QTabBar>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMdiSubWindow>
@@ -188,11 +190,11 @@ TEST_F(InPlaceEdits, ATreeRenameIsRefusedBeforeACommandMovesOrClosesTheDocuments
     ASSERT_TRUE(app->GetProjectFile(secondId, second));
     const QString tables = g_LoadString(IDS_TREE_MONITOR_TABLES);
 
-    enum Command { CtrlF4, WindowClose, CtrlTab, ListActivate, ListClose, ChangePlcType };
+    enum Command { CtrlF4, TabCloseBox, WindowClose, CtrlTab, ListActivate, ListClose, ChangePlcType };
     const struct {
         Command command;
         bool typed;   // a cell of EMT_1 entered: its window is modified
-    } cases[] = {{CtrlF4, true},       {CtrlF4, false},   {WindowClose, true},   {CtrlTab, false},
+    } cases[] = {{CtrlF4, true},       {CtrlF4, false},   {TabCloseBox, false},  {WindowClose, true}, {CtrlTab, false},
                  {ListActivate, true}, {ListClose, true}, {ChangePlcType, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "command " << int(c.command) << (c.typed ? ", EMT_1 modified" : ""));
@@ -230,6 +232,16 @@ TEST_F(InPlaceEdits, ATreeRenameIsRefusedBeforeACommandMovesOrClosesTheDocuments
                 [&] {
                     switch (c.command) {
                     case CtrlF4: QTest::keyClick(LabelEditor(), Qt::Key_F4, Qt::ControlModifier); break;
+                    case TabCloseBox: {
+                        QTabBar* bar = frame->GetTabGroups()->TabBarOf(0);
+                        ASSERT_TRUE(bar);
+                        QWidget* close = bar->tabButton(bar->currentIndex(), QTabBar::RightSide);
+                        if (!close)
+                            close = bar->tabButton(bar->currentIndex(), QTabBar::LeftSide);
+                        ASSERT_TRUE(close);
+                        QTest::mouseClick(close, Qt::LeftButton);
+                        break;
+                    }
                     case CtrlTab:
                         QTest::keyClick(LabelEditor(), Qt::Key_Tab, Qt::ControlModifier);
                         QTest::keyRelease(frame->windowHandle(), Qt::Key_Control);

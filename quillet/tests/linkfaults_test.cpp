@@ -245,7 +245,7 @@ TEST_F(LinkFaults, TheWindowsOwnPasswordChecksDoNotLockTheControllerOut)
     }
 }
 
-// The controller runs. PLC → 恢复缺省配置 asks whether to stop it, then warns of the data loss,
+// The controller runs. PLC → 恢复缺省配置 asks whether to stop it for 恢复缺省配置 (named), then warns of the data loss,
 // asks for the code and (the controller has a download password) the password; Cancel at each
 // of the later ones leaves the controller running, nothing said of a stop.
 TEST_F(LinkFaults, ACancelledRestoreOfTheDefaultsLeavesThePlcRunning)
@@ -259,9 +259,9 @@ TEST_F(LinkFaults, ACancelledRestoreOfTheDefaultsLeavesThePlcRunning)
         const char* cancelAt;
         QStringList expected;
     } cases[] = {
-        {"warning", {g_LoadString(62590), g_LoadString(62613)}},
-        {"code", {g_LoadString(62590), g_LoadString(62613), QStringLiteral("CValidateDlg")}},
-        {"password", {g_LoadString(62590), g_LoadString(62613), QStringLiteral("CValidateDlg"), QStringLiteral("CPassWordDlg"), needed}},
+        {"warning", {g_StopQuestionText(operation), g_LoadString(62613)}},
+        {"code", {g_StopQuestionText(operation), g_LoadString(62613), QStringLiteral("CValidateDlg")}},
+        {"password", {g_StopQuestionText(operation), g_LoadString(62613), QStringLiteral("CValidateDlg"), QStringLiteral("CPassWordDlg"), needed}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.cancelAt);

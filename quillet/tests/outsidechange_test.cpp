@@ -397,6 +397,56 @@ TEST_F(OutsideChange, AReloadThatCannotReadTheFileKeepsTheWindowAndSaysWhy)
     }
 }
 
+// A typed line in MAIN, and another program's file put in place of MAIN's (or of the project
+// file): Ctrl+S (File → 保存工程) asks, and Enter, by reflex, answers nothing: the other file
+// stays as it is and the window keeps its text, still unsaved.
+TEST_F(OutsideChange, EnterAtTheChangedOnDiskQuestionOfUnsavedWorkLosesNothing)
+{
+    const QByteArray otherProject = Bytes(MadeAndClosed(QStringLiteral("Other")));
+    ASSERT_TRUE(NewProjectIn(1));
+    const tagFileProp main = Record(emFileIL, emPOUMain);
+    const QString project = app->GetProjectPath();
+    tagFileProp other = main;
+    other.strPath = dir.filePath(QStringLiteral("colleague.il"));
+    Write(other, {"LD X5", "OUT Y5", "END"});
+    const struct {
+        const char* what;
+        QString replaced;
+        QByteArray theirs;
+        std::function<void()> save;
+        QString asked;
+    } cases[] = {
+        {"program, Ctrl+S", main.strPath, Bytes(other.strPath),
+         [&] { QTest::keyClick(frame->windowHandle(), Qt::Key_S, Qt::ControlModifier); },
+         g_FormatString(IDS_DOCUMENT_CHANGED_ON_DISK, {QStringLiteral("MAIN"), QDir::toNativeSeparators(main.strPath)})},
+        {"project, 保存工程", project, otherProject,
+         [&] { ASSERT_TRUE(frametest::ClickMenuCommand(frame->menuBar(), ID_PROJECT_SAVE)); },
+         g_FormatString(IDS_PROJECT_CHANGED_ON_DISK, {QDir::toNativeSeparators(project)})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        frame->CloseAllDocuments();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Write(main, {"LD X6", "OUT Y6", "END"});
+        QPointer<CILView> view = TypeIntoMain(QStringLiteral("LD X3"));
+        ASSERT_TRUE(view);
+        projtest::WriteAll(c.replaced, c.theirs);
+        frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+        CShownPrompts shown;
+        const QStringList seen = WhileShown(c.save, [&](QWidget& w, int) {
+            if (auto* box = qobject_cast<QMessageBox*>(&w); box && box->text() == c.asked)
+                QTest::keyClick(box, Qt::Key_Return);
+        });
+        ASSERT_FALSE(seen.isEmpty());
+        EXPECT_EQ(seen[0], c.asked) << seen.join(u'\n').toStdString();
+        EXPECT_EQ(Bytes(c.replaced), c.theirs);
+        ASSERT_TRUE(view) << "MAIN's window closed";
+        EXPECT_TRUE(view->GetCtrl()->GetText().contains(QStringLiteral("X3")));
+        EXPECT_TRUE(view->GetDocument()->IsModified());
+    }
+}
+
 // The question F7 asks about a program whose file another program changed while its window holds
 // a typed line, in each language.
 using OutsideChangePictures = PicturesIn<OutsideChange>;

@@ -1,6 +1,7 @@
 // Refusals the user meets at the controller, in the shown main window against nxsim as a process:
 // a format the controller's system block forbids is said with that cause in a box, and a serial
 // port another program holds is named, with the words that it is in use, whatever command met it.
+#include "mainframe/plcops.h"
 #include "extlib/gorlen/errorcenter.h"
 #include "extlib/gorlen/resourcecenter.h"
 #include "extlib/gorlen/sysblockinfo.h"
@@ -90,7 +91,7 @@ TEST_F(PlcRefusals, AFormatTheSystemBlockForbidsSaysSoInABox)
             QTest::keyClick(validate->Entry(), Qt::Key_Return);
         }
     });
-    EXPECT_EQ(seen, (QStringList{g_LoadString(62590), g_LoadString(62613), QStringLiteral("CValidateDlg"), refused,
+    EXPECT_EQ(seen, (QStringList{g_StopQuestionText(format), g_LoadString(62613), QStringLiteral("CValidateDlg"), refused,
                                  g_FormatString(64972, {format})}))
         << Said(seen);
     EXPECT_TRUE(frametest::CommPageTexts().contains(refused.section(u'\n', 0, 0))) << frametest::CommPageTexts().join(u'\n').toStdString();

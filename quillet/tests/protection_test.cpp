@@ -4,12 +4,14 @@
 // has it protected, and only decrypting with its password brings the program back. While such a
 // program is in the project, the project's properties refuse a model without protection.
 #include "app/dialogs/projdialogs.h"
+#include "app/project/fileproblem.h"
 #include "app/panes/projecttreeview.h"
 #include "app/panes/workspacebar.h"
 #include "app/projecttree/projecttree.h"
 #include "editors/text/textctrl.h"
 #include "editors/text/textdoc.h"
 #include "extlib/gorlen/crypter.h"
+#include "platform/testing/fulldisk.h"
 #include "platform/widgets/modalrunner.h"
 #include "quillet/tests/windowfixture.h"
 #include <QComboBox>
@@ -19,6 +21,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidgetItemIterator>
+#include <cerrno>
 
 using namespace quillettest;
 
@@ -177,6 +180,28 @@ TEST_F(Protection, AProtectedProgramStaysProtectedUntilDecryptedWithItsPassword)
         app->CloseProject(FALSE, TRUE);
         QDir(dir.path() + QStringLiteral("/Line")).removeRecursively();
     }
+}
+
+// A project on a disk that has filled up: encrypting a program from the tree's menu is refused in
+// one box that names the program's file and the full disk; the file stays as it was, plain, and
+// so does the project's record of it.
+TEST_F(Protection, AnEncryptionTheDiskCannotTakeNamesTheFileAndTheCause)
+{
+    testutil::CFullDisk disk(4096);
+    ASSERT_TRUE(NewProjectIn(0, QStringLiteral("NX40"), disk.Path() + QStringLiteral("/Line")));
+    const tagFileProp record = Record(emFileLD, emPOUSubroutine);
+    Write(record, {QStringLiteral("LD X0"), QStringLiteral("OUT Y0")});
+    const QByteArray plain = Bytes(record.strPath);
+    disk.Fill();
+    const auto said = RunCryptDialog(QStringLiteral("SBR_1"), {{QStringLiteral("pw1"), QStringLiteral("pw1")}});
+    disk.Free();
+    ASSERT_EQ(said, (std::vector<std::vector<UINT>>{{IDS_ENCRYPT_PROGRAM_FAILED}}));
+    const QString told = (*prompt)->Records().back().text;
+    EXPECT_TRUE(told.contains(QDir::toNativeSeparators(record.strPath))) << told.toStdString();
+    EXPECT_TRUE(told.contains(g_FileErrorText(disk.IsTmpfs() ? ENOSPC : EFBIG))) << told.toStdString();
+    EXPECT_EQ(Bytes(record.strPath), plain);
+    EXPECT_FALSE(RecordOf(record.nID).bProtected);
+    app->CloseProject(FALSE, TRUE);  // before its disk goes
 }
 
 // File > 更改PLC类型 with the dialog shown: NX24 picked with the mouse is refused while the

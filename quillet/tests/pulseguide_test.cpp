@@ -163,7 +163,7 @@ TEST_P(PulseGuide, ATableOverRegistersTheProgramWritesIsNamedAndNothingIsSavedBe
     bool written = false;
     for (const tagFileProp& f : app->GetProjCenter()->GetFileList())
         if (f.strName == QStringLiteral("SBR_1")) {
-            Write(f, {"LD SM0", "MOV K1 D100", "SRET"});
+            Write(f, {"LD SM0", "MOV\t\tK1 D100", "SRET"});  // aligned as the editor saves it
             written = true;
         }
     ASSERT_TRUE(written);

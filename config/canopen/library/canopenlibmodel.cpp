@@ -98,7 +98,7 @@ bool CCanopenLibModel::Import(const QString& source)
     const tagEdsIdentity stated = g_GetEdsStatedIdentity(eds);
     const bool contradicts = g_EdsContradicts(id, stated);
     const QString clash = !contradicts ? QString()
-        : g_FormatText(dlgtext::T("%s 的 [DeviceInfo] 写的是厂商号 %s、产品号 %s，而它的标识对象 1018h 写的是厂商号 %s、产品号 %s：它不代替设备库中描述这两个设备的文件。"),
+        : g_FormatText(dlgtext::T("%s 的 [DeviceInfo] 写的是厂商号 %s、产品号 %s，而它的标识对象 1018h 写的是厂商号 %s、产品号 %s：它不会被当作这两个设备中任何一个的描述文件，这两个设备的从站不改用它。"),
                        {name, Hex(stated.dwVendorId), Hex(stated.dwProductCode), Hex(id.dwVendorId), Hex(id.dwProductCode)}) +
               QStringLiteral("\r\n");
     // Only the user's EDS files can be replaced; a shipped file of the same device is hidden by the

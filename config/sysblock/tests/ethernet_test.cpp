@@ -73,7 +73,7 @@ TEST_F(Ethernet, AddressPartsAreCheckedBeforeAnythingIsWritten)
         } else {
             EXPECT_EQ(prompt->Ids(), std::vector<UINT>{62884});
             EXPECT_EQ(prompt->Records()[0].text,
-                      c.part == 3 ? QStringLiteral("请输入一个1~254之间的整数") : QStringLiteral("请输入一个0~255之间的整数"));
+                      c.part == 3 ? QStringLiteral("IP地址：请输入一个1~254之间的整数") : QStringLiteral("IP地址：请输入一个0~255之间的整数"));
             EXPECT_EQ(r, record) << "a refused OK leaves the record as it was";
         }
     }

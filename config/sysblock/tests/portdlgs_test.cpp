@@ -100,6 +100,51 @@ TEST_F(PortDialogs, SettingsButtonEditsTheWorkingCopyAndOKWritesThePort)
     EXPECT_TRUE(prompt->Records().empty());
 }
 
+// A number field of a port dialog emptied with the keys and OK: one box that names the field; the
+// dialog stays, the field empty as the user left it.
+TEST_F(PortDialogs, ARefusedNumberNamesItsField)
+{
+    tagPortParam master;
+    master.SetFlags(0x50);
+    master.SetWord(tagPortParam::nMasterTimeout, 100);
+    CFreePortDlg free(1, tagPortParam{});
+    free.DefaultsButton()->click();
+    CModbusPortDlg modbus(1, master, {});
+    CNNPortDlg nn(1, tagPortParam{});
+    nn.DefaultsButton()->click();
+    const struct {
+        const char* what;
+        CPortDialogBase* dlg;
+        CSpinEdit* edit;
+        const char* field;
+    } cases[] = {
+        {"free port, frame timeout", &free, free.Value(CFreePortModel::emFrameTimeout), "帧间超时"},
+        {"Modbus, retries", &modbus, modbus.Edit(CModbusPortModel::emRetries), "重试次数"},
+        {"Modbus, master timeout", &modbus, modbus.Edit(CModbusPortModel::emTimeout), "主模式的超时时间"},
+        {"N:N, delay", &nn, nn.Edit(CNNPortModel::emDelay), "附加延迟时间"},
+        {"N:N, stations", &nn, nn.Edit(CNNPortModel::emMaxStations), "网络最大巡检站数"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.dlg->show();
+        c.dlg->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(c.dlg));
+        QLineEdit* line = c.edit->Edit();
+        ASSERT_TRUE(line->isEnabled());
+        QTest::mouseClick(line, Qt::LeftButton);
+        QTest::keyClick(line, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(line, Qt::Key_Backspace);
+        prompt->Clear();
+        QTest::mouseClick(c.dlg->OkButton(), Qt::LeftButton);
+        ASSERT_EQ(prompt->Records().size(), 1u);
+        const QString told = prompt->Records().front().text;
+        EXPECT_TRUE(told.startsWith(dlgtext::T(c.field))) << told.toStdString();
+        EXPECT_TRUE(c.dlg->isVisible());
+        EXPECT_EQ(line->text(), QString());
+        c.dlg->hide();
+    }
+}
+
 TEST_F(PortDialogs, RefusedParametersKeepTheDialogOpenWithTheFocus)
 {
     tagPortParam block;
@@ -237,6 +282,34 @@ TEST_F(PortDialogs, EnterAfterADropDownChoiceKeepsTheLinkTableOpen)
     EXPECT_TRUE(links.isVisible());
     EXPECT_EQ(links.result(), 0);
     EXPECT_EQ(g.TextMatrix(1, CModbusLinkModel::emColFunction), QStringLiteral("读线圈(01)"));
+}
+
+// The link table with a row that OK would refuse (a length of 999 kept from the file), and 0 typed
+// into another row's station and left open: one click of OK gives one box, the open cell's, and
+// the dialog stays.
+TEST_F(PortDialogs, OneOkWithARefusedOpenCellGivesOneBox)
+{
+    CModLinkArray table;
+    table.Add(LinkItem(1, 3, 0x0000, 999, 100));
+    table.Add(LinkItem(2, 3, 0x0010, 10, 200));
+    CModbusLinkDlg links(table, 0, tagLinkRanges{}, CModbusLinkModel::PortCaption(1));
+    links.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&links));
+    CFlexGridModel& g = links.Grid()->Grid();
+    ASSERT_TRUE(g.EditCell(2, CModbusLinkModel::emColStation));
+    auto* editor = qobject_cast<QLineEdit*>(links.Grid()->EditorWidget());
+    ASSERT_TRUE(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("0"));
+    prompt->Clear();
+    QTest::mouseClick(links.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    QStringList told;
+    for (const auto& r : prompt->Records())
+        told << r.text;
+    ASSERT_EQ(told.size(), 1) << told.join(u'\n').toStdString();
+    EXPECT_TRUE(prompt->Records().front().text.startsWith(dlgtext::T("从站站号"))) << prompt->Records().front().text.toStdString();
+    EXPECT_TRUE(links.isVisible());
+    EXPECT_EQ(links.result(), 0);
 }
 
 TEST_F(PortDialogs, ServiceRunsTheDialogsOnTheProjectsRecord)

@@ -199,38 +199,78 @@ TEST(QtPrompt, ABoxWithAShortTextShowsItsWholeTitle)
 
 // Enter held down answers a box with its first press (on the box's default button, which takes
 // it). The repeats that come on after the box has gone reach nothing behind it; the key is the
-// window's again once it was let go, or once another key was pressed.
+// window's again once it was let go, or once another key was pressed. The repeats come as the
+// window system sends them: marked, or unmarked release and press pairs carrying one time (the
+// toolkit missed the press behind the release); events the program makes itself carry no time.
+// A release that never reached the program (the keys were on their way back from the box) does
+// not swallow the next press.
 TEST(QtPrompt, TheRepeatsOfAHeldKeyThatAnsweredABoxGoNowhere)
 {
+    enum class Repeats { Marked, UnmarkedPairs, MixedPairs, None };
+    enum class Then { LetGo, AnotherKey, PressAgain };
+    struct Case {
+        const char* name;
+        Repeats repeats;
+        Then then;
+        bool timed;
+    };
+    const Case cases[] = {
+        {"marked, let go", Repeats::Marked, Then::LetGo, false},
+        {"marked, another key", Repeats::Marked, Then::AnotherKey, false},
+        {"marked, timed, let go", Repeats::Marked, Then::LetGo, true},
+        {"unmarked pairs, let go", Repeats::UnmarkedPairs, Then::LetGo, true},
+        {"some pairs marked, let go", Repeats::MixedPairs, Then::LetGo, true},
+        {"unmarked pairs, another key", Repeats::UnmarkedPairs, Then::AnotherKey, true},
+        {"tapped twice, the first release lost", Repeats::None, Then::PressAgain, true},
+    };
     CQtPromptService service;
     QLineEdit behind;
     int entered = 0;
     QObject::connect(&behind, &QLineEdit::returnPressed, [&] { ++entered; });
-    const auto send = [&](QEvent::Type type, int key, const QString& text, bool repeat) {
+    quint64 now = 0;
+    const auto send = [&](QEvent::Type type, int key, const QString& text, bool repeat, QObject* to) {
         QKeyEvent e(type, key, Qt::NoModifier, text, repeat);
-        QApplication::sendEvent(&behind, &e);
+        e.setTimestamp(now);
+        QApplication::sendEvent(to, &e);
     };
-    for (const bool letGo : {true, false}) {
-        SCOPED_TRACE(letGo ? "let go" : "another key");
+    const QString cr = QStringLiteral("\r");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         entered = 0;
         behind.clear();
-        OnBox([](QMessageBox* box) {
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-            QApplication::sendEvent(box->defaultButton(), &press);
-        });
+        now = c.timed ? 50'000 : 0;
+        OnBox([&](QMessageBox* box) { send(QEvent::KeyPress, Qt::Key_Return, cr, false, box->defaultButton()); });
         ASSERT_EQ(service.MessageBox(QStringLiteral("run?"), QStringLiteral("cap"), MB_YESNO, 0), IDYES);
-        for (int i = 0; i < 5; ++i) {
-            send(QEvent::KeyRelease, Qt::Key_Return, QStringLiteral("\r"), true);
-            send(QEvent::KeyPress, Qt::Key_Return, QStringLiteral("\r"), true);
+        const auto step = [&](quint64 ms) { now = c.timed ? now + ms : 0; };
+        if (c.repeats != Repeats::None)
+            step(660);
+        for (int i = 0; c.repeats != Repeats::None && i < 5; ++i) {
+            const bool marked = c.repeats == Repeats::Marked || (c.repeats == Repeats::MixedPairs && i % 2);
+            send(QEvent::KeyRelease, Qt::Key_Return, cr, marked, &behind);
+            send(QEvent::KeyPress, Qt::Key_Return, cr, marked, &behind);
+            step(33);
         }
         EXPECT_EQ(entered, 0);
-        if (letGo)
-            send(QEvent::KeyRelease, Qt::Key_Return, QStringLiteral("\r"), false);
-        else
-            send(QEvent::KeyPress, Qt::Key_A, QStringLiteral("a"), false);
-        send(QEvent::KeyPress, Qt::Key_Return, QStringLiteral("\r"), !letGo);
+        EXPECT_EQ(behind.text(), QString());
+        switch (c.then) {
+        case Then::LetGo:
+            send(QEvent::KeyRelease, Qt::Key_Return, cr, false, &behind);
+            step(200);
+            send(QEvent::KeyPress, Qt::Key_Return, cr, false, &behind);
+            break;
+        case Then::AnotherKey:
+            send(QEvent::KeyPress, Qt::Key_A, QStringLiteral("a"), false, &behind);
+            step(1);
+            // The held Enter may repeat on after the other key: the window has it again.
+            send(QEvent::KeyPress, Qt::Key_Return, cr, c.repeats == Repeats::Marked, &behind);
+            break;
+        case Then::PressAgain:
+            step(300);
+            send(QEvent::KeyPress, Qt::Key_Return, cr, false, &behind);
+            break;
+        }
         EXPECT_EQ(entered, 1);
-        EXPECT_EQ(behind.text(), letGo ? QString() : QStringLiteral("a"));
+        EXPECT_EQ(behind.text(), c.then == Then::AnotherKey ? QStringLiteral("a") : QString());
     }
 }
 
