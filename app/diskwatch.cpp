@@ -167,7 +167,7 @@ bool CDiskWatch::Check(bool beforeWrite)
         }
         if (!beforeWrite && told)
             continue;
-        const int answer = Ask(doc, seen);
+        const int answer = Ask(doc, seen, beforeWrite);
         if (!doc)
             continue;
         if (answer == IDYES) {
@@ -189,13 +189,13 @@ bool CDiskWatch::Check(bool beforeWrite)
     return true;
 }
 
-int CDiskWatch::Ask(CDocument* doc, const tagSeen& seen)
+int CDiskWatch::Ask(CDocument* doc, const tagSeen& seen, bool writing)
 {
     // A window without unsaved text offers the file's version first. With unsaved text either
     // answer loses something (the typed text, or the other program's file, written over at
     // once by a save): a reflex Enter, or a held one, decides nothing.
     auto* d = qobject_cast<CMDIDocBase*>(doc);
-    const bool unsaved = doc->IsModified() || (d && d->HasTypedEdit());
+    const bool unsaved = writing || doc->IsModified() || (d && d->HasTypedEdit());
     const int answer = AfxMessageBox(g_FormatString(IDS_DOCUMENT_CHANGED_ON_DISK, {NameOf(doc), QDir::toNativeSeparators(seen.path)}),
                                      MB_YESNOCANCEL | MB_ICONEXCLAMATION | (unsaved ? MB_DEFBUTTON3 : MB_DEFBUTTON1),
                                      IDS_DOCUMENT_CHANGED_ON_DISK);
@@ -222,15 +222,26 @@ CDiskWatch::EWrite CDiskWatch::BeforeWrite(CDocument* doc)
     // A file the program moves itself (a Save As) or one gone (written anew) asks nothing.
     if (doc->GetPathName() != seen.path || !seen.file.ChangedAt(seen.path, CCrypter::nMaxFileBytes, &now) || now.Gone())
         return emWrite;
-    m_checking = true;
     QPointer<CDocument> guard(doc);
-    const int answer = Ask(doc, seen);
-    m_checking = false;
-    if (!guard)
-        return emLater;
-    it = m_seen.find(doc);
-    if (it == m_seen.end())
-        return emLater;
+    int answer = IDCANCEL;
+    for (;;) {
+        m_checking = true;
+        answer = Ask(doc, it->second, true);
+        m_checking = false;
+        if (!guard)
+            return emLater;
+        it = m_seen.find(doc);
+        if (it == m_seen.end())
+            return emLater;
+        // No was said about the file as it stood when asked: one changed again meanwhile is asked
+        // about again, not written over unseen (one gone meanwhile is written anew).
+        tagSeenFile again;
+        if (answer != IDNO || !now.ChangedAt(it->second.path, CCrypter::nMaxFileBytes, &again))
+            break;
+        if (again.Gone())
+            return emWrite;
+        now = again;
+    }
     if (answer == IDNO) {
         Keep(doc, it->second, now);
         return emWrite;

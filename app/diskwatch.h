@@ -60,8 +60,9 @@ public:
 
 private:
     void OnActivated();
-    // The question about a document's file changed outside the program; the answer.
-    int Ask(CDocument* doc, const tagSeen& seen);
+    // The question about a document's file changed outside the program; the answer. writing: a
+    // command is about to write the window (the user chose to keep it: no default drops it).
+    int Ask(CDocument* doc, const tagSeen& seen, bool writing);
     // The window's text stands: the next save writes it over the file as it now is.
     void Keep(CDocument* doc, tagSeen& seen, const tagSeenFile& now);
     bool Reload(CDocument* doc);

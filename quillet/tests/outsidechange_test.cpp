@@ -4,6 +4,7 @@
 // takes the target of New Project, Save As or Open while this window's question is open is
 // refused or named, and nothing of its project is written; a project file deleted or spoilt
 // outside leaves this window's project open, and Save Project writes it anew.
+#include "mainframe/tabgroups.h"
 #include "app/dialogs/projdialogs.h"
 #include "app/project/fileproblem.h"
 #include "app/project/projcenter.h"
@@ -23,6 +24,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
+#include <QTabBar>
 #include <QTest>
 #include <QTimer>
 #include <cerrno>
@@ -445,6 +447,95 @@ TEST_F(OutsideChange, EnterAtTheChangedOnDiskQuestionOfUnsavedWorkLosesNothing)
         EXPECT_TRUE(view->GetCtrl()->GetText().contains(QStringLiteral("X3")));
         EXPECT_TRUE(view->GetDocument()->IsModified());
     }
+}
+
+// A typed line in MAIN; another program's MAIN put in place of its file. Ctrl+S asks; while the
+// question waits the other program writes MAIN again. No (keep the window) was said about the
+// version the question saw: the question comes again for the new one, and Cancel there leaves
+// the other program's latest file as it wrote it.
+TEST_F(OutsideChange, ANoToAVersionThatChangedWhileAskedIsAskedAgain)
+{
+    ASSERT_TRUE(NewProjectIn(1));
+    const tagFileProp main = Record(emFileIL, emPOUMain);
+    Write(main, {"LD X6", "OUT Y6", "END"});
+    QPointer<CILView> view = TypeIntoMain(QStringLiteral("LD X3"));
+    ASSERT_TRUE(view);
+    tagFileProp other = main;
+    other.strPath = dir.filePath(QStringLiteral("colleague.il"));
+    Write(other, {"LD X5", "OUT Y5", "END"});
+    projtest::WriteAll(main.strPath, Bytes(other.strPath));
+    Write(other, {"LD X5", "OUT Y7", "END"});
+    const QByteArray latest = Bytes(other.strPath);
+    const QString asked = g_FormatString(IDS_DOCUMENT_CHANGED_ON_DISK, {QStringLiteral("MAIN"), QDir::toNativeSeparators(main.strPath)});
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    int questions = 0;
+    CShownPrompts shown;
+    const QStringList seen = WhileShown([&] { QTest::keyClick(frame->windowHandle(), Qt::Key_S, Qt::ControlModifier); },
+                                        [&](QWidget& w, int) {
+                                            auto* box = qobject_cast<QMessageBox*>(&w);
+                                            if (!box || box->text() != asked)
+                                                return;
+                                            if (++questions == 1) {
+                                                projtest::WriteAll(main.strPath, latest);  // the other program again
+                                                EXPECT_TRUE(Click(*box, QMessageBox::No));
+                                            } else {
+                                                EXPECT_TRUE(Click(*box, QMessageBox::Cancel));
+                                            }
+                                        });
+    EXPECT_EQ(questions, 2) << seen.join(u'\n').toStdString();
+    EXPECT_EQ(Bytes(main.strPath), latest);
+    ASSERT_TRUE(view) << "MAIN's window closed";
+    EXPECT_TRUE(view->GetCtrl()->GetText().contains(QStringLiteral("X3")));
+    EXPECT_TRUE(view->GetDocument()->IsModified());
+}
+
+// MAIN open and unchanged; its file deleted outside the program. The tab's close box asks to
+// write it again; Yes, and while that question waited another program put a file there. The
+// question about that file does not offer to drop the window by default: Enter leaves the window
+// open with its text and the other file as it is.
+TEST_F(OutsideChange, AFileBackWhileTheGoneFileQuestionWaitedIsAskedWithCancelAsTheDefault)
+{
+    ASSERT_TRUE(NewProjectIn(1));
+    const tagFileProp main = Record(emFileIL, emPOUMain);
+    Write(main, {"LD X6", "OUT Y6", "END"});
+    QPointer<CILView> view = qobject_cast<CILView*>(Open(main.nID));
+    ASSERT_TRUE(view);
+    ASSERT_FALSE(view->GetDocument()->IsModified());
+    tagFileProp other = main;
+    other.strPath = dir.filePath(QStringLiteral("colleague.il"));
+    Write(other, {"LD X5", "OUT Y5", "END"});
+    const QByteArray theirs = Bytes(other.strPath);
+    ASSERT_TRUE(QFile::remove(main.strPath));
+    const QString changed = g_FormatString(IDS_DOCUMENT_CHANGED_ON_DISK, {QStringLiteral("MAIN"), QDir::toNativeSeparators(main.strPath)});
+    QStringList texts;
+    CShownPrompts shown;
+    WhileShown(
+        [&] {
+            QTabBar* bar = frame->GetTabGroups()->TabBarOf(0);
+            ASSERT_TRUE(bar);
+            QWidget* close = bar->tabButton(bar->currentIndex(), QTabBar::RightSide);
+            if (!close)
+                close = bar->tabButton(bar->currentIndex(), QTabBar::LeftSide);
+            ASSERT_TRUE(close);
+            QTest::mouseClick(close, Qt::LeftButton);
+        },
+        [&](QWidget& w, int) {
+            auto* box = qobject_cast<QMessageBox*>(&w);
+            if (!box)
+                return;
+            texts << box->text();
+            if (box->text() == changed) {
+                QTest::keyClick(box, Qt::Key_Return);
+                return;
+            }
+            projtest::WriteAll(main.strPath, theirs);  // the file comes back meanwhile
+            EXPECT_TRUE(Click(*box, QMessageBox::Yes));
+        });
+    EXPECT_TRUE(texts.contains(changed)) << texts.join(u'\n').toStdString();
+    EXPECT_EQ(Bytes(main.strPath), theirs);
+    ASSERT_TRUE(view) << "the window closed and its text with it";
+    EXPECT_TRUE(view->GetCtrl()->GetText().contains(QStringLiteral("Y6")));
 }
 
 // The question F7 asks about a program whose file another program changed while its window holds
