@@ -134,6 +134,7 @@ bool CDiskWatch::Check(bool beforeWrite)
         ~Reset() { b = false; }
     } reset{m_checking};
     m_decidedLater = false;
+    m_notReloaded.clear();
     if (!CheckProjectFile(beforeWrite))
         return false;
     std::vector<QPointer<CDocument>> docs;
@@ -173,8 +174,10 @@ bool CDiskWatch::Check(bool beforeWrite)
         if (answer == IDYES) {
             // A file that could not be read anew ends a command about to write: the user's
             // answer was not carried out.
-            if (!Reload(doc) && beforeWrite)
+            if (!Reload(doc) && beforeWrite) {
+                m_notReloaded = doc ? NameOf(doc) : QString();
                 return false;
+            }
         } else if (answer == IDNO) {
             Keep(doc, seen, now);
         } else {
@@ -191,9 +194,10 @@ bool CDiskWatch::Check(bool beforeWrite)
 
 int CDiskWatch::Ask(CDocument* doc, const tagSeen& seen, bool writing)
 {
-    // A window without unsaved text offers the file's version first. With unsaved text either
-    // answer loses something (the typed text, or the other program's file, written over at
-    // once by a save): a reflex Enter, or a held one, decides nothing.
+    // A window without unsaved text, asked as it comes forward, offers the file's version first.
+    // With unsaved text, or while a save or compile is about to write the window, either answer
+    // loses something (the typed text, or the other program's file, written over at once): a
+    // reflex Enter, or a held one, decides nothing.
     auto* d = qobject_cast<CMDIDocBase*>(doc);
     const bool unsaved = writing || doc->IsModified() || (d && d->HasTypedEdit());
     const int answer = AfxMessageBox(g_FormatString(IDS_DOCUMENT_CHANGED_ON_DISK, {NameOf(doc), QDir::toNativeSeparators(seen.path)}),

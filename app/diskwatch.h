@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <map>
 #include <optional>
+#include <utility>
 
 class CDocument;
 class CProjCenter;
@@ -51,6 +52,9 @@ public:
     QStringList ChangedOnDisk();
     // Whether the last question ended with "decide later": what was not done says so.
     bool DecidedLater() const { return m_decidedLater; }
+    // The window whose file the last check was told to read anew and could not (its box said
+    // why), or empty; taken once: a command that stopped there says so instead of blaming the save.
+    QString TakeNotReloaded() { return std::exchange(m_notReloaded, QString()); }
 
     struct tagSeen {
         QString path;
@@ -75,4 +79,5 @@ private:
     std::optional<tagFileStamp> m_projectDeclined;
     bool m_checking = false;
     bool m_decidedLater = false;
+    QString m_notReloaded;
 };

@@ -125,9 +125,11 @@ void CMainFrame::SayNoCompileRan()
     WriteCompileHeader();
     auto* rec = new tagErrorMessage;
     // "Decide later" at a file changed outside the program is no failure of the save.
-    const CDiskWatch* watch = g_GetService<CDiskWatch>();
-    rec->strText = watch && watch->DecidedLater() ? g_DialogText(QStringLiteral("未编译：程序之外更改的文件尚未决定采用哪个版本"))
-                                                  : g_DialogText(QStringLiteral("未编译：工程没有保存"));
+    CDiskWatch* watch = g_GetService<CDiskWatch>();
+    const QString notReloaded = watch ? watch->TakeNotReloaded() : QString();
+    rec->strText = !notReloaded.isEmpty() ? g_DialogText(QStringLiteral("未编译：%1 的文件无法重新读入，窗口保留了原来的内容")).arg(notReloaded)
+                   : watch && watch->DecidedLater() ? g_DialogText(QStringLiteral("未编译：程序之外更改的文件尚未决定采用哪个版本"))
+                                                    : g_DialogText(QStringLiteral("未编译：工程没有保存"));
     rec->nType = 2;
     rec->nPage = emPageCompile;
     Messages()->AddMessage(rec);
@@ -241,6 +243,9 @@ void CMainFrame::OnCompile()
         Messages()->AddMessage(rec);
         return;
     }
+    // A data block compiled alone is put into "Release" like a whole compile: the same folder check.
+    if (record.nType == emFileDB && TellCompileFolderNotWritable())
+        return;
     m_nPendingTask = emTaskCompile;
     const QList<tagCmpFile> files{CmpFile(record, app->GetProjCenter())};
     PrepareCompilePage();

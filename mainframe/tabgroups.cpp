@@ -5,6 +5,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QShortcut>
 #include <QSplitter>
 #include <QTabBar>
@@ -70,11 +71,13 @@ QMdiArea* CMdiTabGroups::MakeGroup(int index)
         // project tree) is entered or refused before the window closes under it.
         QObject::disconnect(bar, &QTabBar::tabCloseRequested, area, nullptr);
         connect(bar, &QTabBar::tabCloseRequested, area, [this, area](int index) {
-            if (beforeTabClose && !beforeTabClose())
+            // The window of the tab clicked, taken before the gate: a box the gate shows lets
+            // windows open, close or move meanwhile, and the tab's index with them.
+            const QPointer<QMdiSubWindow> window = area->subWindowList(QMdiArea::CreationOrder).value(index);
+            if (!window || (beforeTabClose && !beforeTabClose()))
                 return;
-            const QList<QMdiSubWindow*> windows = area->subWindowList(QMdiArea::CreationOrder);
-            if (index >= 0 && index < windows.size())
-                windows.at(index)->close();
+            if (window)
+                window->close();
         });
     }
     area->viewport()->installEventFilter(this);

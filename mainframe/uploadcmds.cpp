@@ -331,8 +331,8 @@ void CMainFrame::EndStagedUpload(bool translated)
     if (!staged || !app)
         return;
     if (!translated) {
-        // The compile page names what could not be translated back; one box says it, and that
-        // nothing changed. A back-translation the user cancelled says only that on the page.
+        // The compile page names what could not be translated back; one box says it (or only
+        // that it did not end, when no line says why), and that nothing changed.
         QString why;
         for (const tagErrorMessage& m : CompilePageLines())
             if (m.nType == 2) {
@@ -340,11 +340,11 @@ void CMainFrame::EndStagedUpload(bool translated)
                 break;
             }
         AbandonUpload(staged->project, staged->received);
-        if (!why.isEmpty())
-            AfxMessageBox(g_LoadString(63122) + QStringLiteral("\n\n") +
-                              g_DialogText(QStringLiteral("%1：反编译没有完成：%2")).arg(g_LoadString(63155), why) +
-                              QStringLiteral("\n\n") + g_DialogText(QStringLiteral("打开的工程和磁盘上的工程都没有改变。")),
-                          MB_OK | MB_ICONERROR, 63122);
+        const QString ended = why.isEmpty() ? g_DialogText(QStringLiteral("%1：反编译没有完成。")).arg(g_LoadString(63155))
+                                            : g_DialogText(QStringLiteral("%1：反编译没有完成：%2")).arg(g_LoadString(63155), why);
+        AfxMessageBox(g_LoadString(63122) + QStringLiteral("\n\n") + ended + QStringLiteral("\n\n") +
+                          g_DialogText(QStringLiteral("打开的工程和磁盘上的工程都没有改变。")),
+                      MB_OK | MB_ICONERROR, 63122);
         return;
     }
     // A project the upload replaces stays as it is until the uploaded one is whole. The

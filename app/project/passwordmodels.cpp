@@ -90,6 +90,7 @@ bool CCryptModel::OnOK(const QString& password, const QString& confirm, int& foc
             AfxMessageBox(IDS_SAVE_PROGRAM_FAILED, MB_OK | MB_ICONEXCLAMATION);
             return false;
         }
+        g_ForgetWriteFailure();
         if (!CCrypter::EncryptFileW(m_strPath, password, CCrypter::nHeaderLen, CCrypter::nFieldOffset)) {
             TellCryptFailed(IDS_ENCRYPT_PROGRAM_FAILED, m_strPath);
             return false;
@@ -111,6 +112,7 @@ bool CCryptModel::OnOK(const QString& password, const QString& confirm, int& foc
         focus = 1;
         return false;
     }
+    g_ForgetWriteFailure();
     if (!CCrypter::DecryptFileW(m_strPath, CCrypter::nHeaderLen, CCrypter::nFieldOffset)) {
         TellCryptFailed(IDS_DECRYPT_PROGRAM_FAILED, m_strPath);
         return false;

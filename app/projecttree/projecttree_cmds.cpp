@@ -325,13 +325,16 @@ bool CWorkSpaceTreeCtrl::EndRename(const QString& typed, bool& restart)
         m_bEditLabels = false;
         return false;
     }
+    tagFileProp r;
+    const bool isFile = s && m_pHost->GetFile(GetItemData(s), r);
     if (typed.isEmpty()) {
-        Say(IDS_MONITOR_NAME_EMPTY);
+        // The refusal names the kind of item being renamed: a program is no monitor table.
+        const bool program = isFile && (r.nType == emFileIL || r.nType == emFileLD || r.nType == emFileSFC);
+        Say(program ? IDS_PROGRAM_NAME_EMPTY : IDS_MONITOR_NAME_EMPTY);
         restart = true;
         return false;
     }
-    tagFileProp r;
-    if (!s || !m_pHost->GetFile(GetItemData(s), r)) {
+    if (!isFile) {
         m_bEditLabels = false;
         if (s)
             SetItemText(s, typed);
@@ -342,7 +345,8 @@ bool CWorkSpaceTreeCtrl::EndRename(const QString& typed, bool& restart)
     r.strName = typed;
     const QString newPath = m_pHost->BuildFilePath(r);
     if (m_pHost->FileExists(newPath) && newPath != oldPath) {
-        Say(IDS_MONITOR_NAME_EXISTS);
+        // The name and the file that holds it: another program, a table, or a file left in the folder.
+        Say(IDS_TREE_NAME_REFUSED, {typed, g_DialogText(QStringLiteral("已有这个名称的文件 %1")).arg(QDir::toNativeSeparators(newPath))});
         restart = true;
         return false;
     }

@@ -218,8 +218,10 @@ TEST_F(ProjectTree, RenameProtectAndProperties)
         EXPECT_EQ(prompt->Records().back().id, UINT(IDS_TREE_NAME_REFUSED)) << f.typed;
         EXPECT_EQ(prompt->Records().back().text, QString::fromUtf8(f.text));
     }
-    tree.EndRename(QStringLiteral("MAIN"), restart);   // a file of that name exists
-    EXPECT_EQ(prompt->Records().back().id, 63160u);
+    tree.EndRename(QStringLiteral("MAIN"), restart);   // a file of that name exists: named
+    EXPECT_EQ(prompt->Records().back().id, UINT(IDS_TREE_NAME_REFUSED));
+    EXPECT_TRUE(prompt->Records().back().text.startsWith(QStringLiteral("名称“MAIN”不能使用：已有这个名称的文件 ")))
+        << prompt->Records().back().text.toStdString();
     host.dc.SetModifyFlag(0);
     EXPECT_TRUE(tree.EndRename(QStringLiteral("Watch"), restart));
     EXPECT_EQ(host.Find(5)->strName, QStringLiteral("Watch"));
@@ -664,7 +666,7 @@ TEST(WorkspaceBar, RefusedRenameOpensTheEditorAgain)
     struct Refusal {
         const char* typed;
         UINT id;
-    } refusals[] = {{"a/b", IDS_TREE_NAME_REFUSED}, {"..", IDS_TREE_NAME_REFUSED}, {"", 63159}, {"MON_1", 63160}};
+    } refusals[] = {{"a/b", IDS_TREE_NAME_REFUSED}, {"..", IDS_TREE_NAME_REFUSED}, {"", IDS_PROGRAM_NAME_EMPTY}, {"MON_1", IDS_TREE_NAME_REFUSED}};
     // The editor opens again holding the refused name, taken whole, to be mended or typed over.
     QString shown = QStringLiteral("SBR_1");
     for (const Refusal& r : refusals) {

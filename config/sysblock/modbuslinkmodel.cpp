@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <cmath>
 #include <functional>
 #include <utility>
@@ -211,10 +212,15 @@ void CModbusLinkModel::TellRange(int col, const QString& low, const QString& hig
 
 void CModbusLinkModel::Say(const QString& text, UINT id, int col) const
 {
-    if (m_held)
+    if (m_held) {
         *m_held << text;
-    else
-        AfxMessageBox(col >= 0 ? g_FieldMessage(m_grid->TextMatrix(0, col), text) : text, kMsgFlags, id);
+        return;
+    }
+    QString shown = col >= 0 ? g_FieldMessage(m_grid->TextMatrix(0, col), text) : text;
+    // OK checks every row: the box says which one, as the table numbers it.
+    if (m_checkedRow > 0)
+        shown = g_FieldMessage(m_grid->TextMatrix(0, emColNumber).trimmed() + u' ' + m_grid->TextMatrix(m_checkedRow, emColNumber), shown);
+    AfxMessageBox(shown, kMsgFlags, id);
 }
 
 QString CModbusLinkModel::AddressText(int address) const
@@ -411,6 +417,7 @@ bool CModbusLinkModel::IsRowEmpty(int row) const
 
 bool CModbusLinkModel::CheckAllRows(int& row, int& col)
 {
+    const auto done = qScopeGuard([this] { m_checkedRow = 0; });
     m_work.DeleteAll();
     m_work.SetSize(m_grid->Rows() - 1);
     for (int r = 1; r < m_grid->Rows(); ++r) {
@@ -420,6 +427,7 @@ bool CModbusLinkModel::CheckAllRows(int& row, int& col)
         item.wEntry = std::uint16_t((r - 1) & 0xFF);
         m_work.SetAt(r - 1, item);
         CMODLINKItem* rec = m_work.GetAt(r - 1);
+        m_checkedRow = r;
         for (int c : {emColMode, emColTrigger, emColStation, emColFunction, emColAddress, emColLength, emColBuffer, emColComment})
             if (!StoreCell(r, c, rec)) {
                 row = r;

@@ -1,5 +1,4 @@
 #pragma once
-#include <utility>
 // The rules of the Modbus link table dialog, without widgets: a working copy of one link table
 // shown in a flex grid (one row per slot, blank rows for empty slots), the check of each cell as
 // it is edited, the whole-table check on OK, the row commands and the CSV export and import
@@ -11,8 +10,8 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <utility>
 #include <vector>
-#include <functional>
 
 class CFlexGridModel;
 class IHardwareQueryer;
@@ -113,8 +112,8 @@ private:
     void Refuse(int row, int col);
     // Tells the range a cell takes, naming the cell's column.
     void TellRange(int col, const QString& low, const QString& high) const;
-    // A refusal's box (naming the column's field when col is given), or held for the import's one
-    // box, which names the field, while m_held is set.
+    // A refusal's box (naming the column's field when col is given, and the row while all rows are
+    // checked), or held for the import's one box, which names the field, while m_held is set.
     void Say(const QString& text, UINT id, int col = -1) const;
     QString AddressText(int address) const;
     struct Snapshot;
@@ -127,5 +126,6 @@ private:
     tagLinkRanges m_ranges;
     QString m_caption;
     QStringList* m_held = nullptr;
+    int m_checkedRow = 0;
     bool m_editRefused = false;
 };

@@ -22,6 +22,7 @@
 #include <QWidget>
 #include "mainframe/tabgroups.h"
 #include <QMdiArea>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -40,6 +41,23 @@ inline QString PictureFolder(int language, QString& why)
     else if (language == 1033 && !QFile::exists(g_TestBinDir() + QStringLiteral("/languages.rcc")))
         why = QStringLiteral("languages.rcc not built");
     return why.isEmpty() ? folder : QString();
+}
+
+// The close box of the first tab group's tab whose title starts with name (the current tab when
+// name is empty), on whichever side the style puts it; null when there is none.
+inline QWidget* TabCloseBox(CMainFrame* frame, const QString& name = {})
+{
+    QTabBar* bar = frame ? frame->GetTabGroups()->TabBarOf(0) : nullptr;
+    if (!bar)
+        return nullptr;
+    int tab = name.isEmpty() ? bar->currentIndex() : -1;
+    for (int i = 0; tab < 0 && i < bar->count(); ++i)
+        if (bar->tabText(i).startsWith(name))
+            tab = i;
+    if (tab < 0)
+        return nullptr;
+    QWidget* close = bar->tabButton(tab, QTabBar::RightSide);
+    return close ? close : bar->tabButton(tab, QTabBar::LeftSide);
 }
 
 // Shows the widget, lets it lay itself out and writes its picture to folder/file.

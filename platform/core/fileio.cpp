@@ -355,6 +355,8 @@ bool PutInPlace(std::vector<tagStaged>& staged)
 
 tagFileFailure g_LastWriteFailure() { return t_lastFailure; }
 
+void g_ForgetWriteFailure() { t_lastFailure = {}; }
+
 bool g_WriteFileAtomic(const QString& path, const QByteArray& data, FileAccess access)
 {
     return g_WriteFileAtomic(path, [&data](QIODevice& out) { return out.write(data) == data.size(); }, access);

@@ -55,6 +55,9 @@ struct tagFileFailure {
 };
 // The last failure of an atomic write on this thread.
 tagFileFailure g_LastWriteFailure();
+// Forgets it: a caller that reads the failure of its own write clears it first, so that an older
+// failure of the same file is not taken for the cause.
+void g_ForgetWriteFailure();
 
 // Writes data to path through a temporary file that replaces the old one only when every byte
 // reached the disk; on failure the old file is untouched. A path that is a symbolic link leading

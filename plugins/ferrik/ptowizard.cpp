@@ -245,10 +245,10 @@ bool CAssignElemAddrPage::StoreData(tagPTOConfig& config)
     if (places.isEmpty())
         return true;
     // The table would overwrite what the program keeps there (or the program the table): the
-    // user decides, knowing which lines.
+    // user decides, knowing which lines; a reflex Enter keeps the page.
     if (AfxMessageBox(ferrik::Format(IDS_PTO_RANGE_WRITTEN, {QString::number(config.nStartD), QString::number(config.nLastD),
                                                              g_PTOPlacesText(places)}),
-                      MB_YESNO | MB_ICONWARNING, IDS_PTO_RANGE_WRITTEN) == IDYES)
+                      MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2, IDS_PTO_RANGE_WRITTEN) == IDYES)
         return true;
     m_start->setFocus();
     m_start->selectAll();

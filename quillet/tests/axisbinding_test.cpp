@@ -118,6 +118,7 @@ struct AxisBinding : quillettest::WindowFixture {
     {
         CErrorCenter::Instance()->ClearAllMessage();
         frame->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(frame));  // F7 reaches only the active window
         QTest::keyClick(frame->windowHandle(), Qt::Key_F7);
         EXPECT_TRUE(testutil::WaitFor([this] { return frame->m_nPendingTask == 0; }, 120000));
         QStringList named;

@@ -210,14 +210,7 @@ struct DiskChanges : WindowFixture {
     // The close button of the tab of the window whose title starts with name, clicked.
     void ClickTabClose(const QString& name)
     {
-        QTabBar* bar = frame->GetTabGroups()->TabBarOf(0);
-        ASSERT_TRUE(bar);
-        int tab = -1;
-        for (int i = 0; i < bar->count(); ++i)
-            if (bar->tabText(i).startsWith(name))
-                tab = i;
-        ASSERT_GE(tab, 0);
-        QWidget* close = bar->tabButton(tab, QTabBar::RightSide);
+        QWidget* close = frametest::TabCloseBox(frame, name);
         ASSERT_TRUE(close);
         QTest::mouseClick(close, Qt::LeftButton);
         Settle();
@@ -606,7 +599,7 @@ struct ReadOnlyMount {
 // A project on a write-protected medium with MAIN open and unchanged. F7: one box names the
 // project's folder and that its file system is read-only, before anything else: no compile runs
 // (the compile page is not written), MAIN is not laid out anew nor marked modified, no file is
-// touched.
+// touched. Ctrl+F7 with the data block in front (compiled into the same folder) says the same.
 TEST_F(DiskChanges, F7OnAReadOnlyMediumSaysSoBeforeAnythingElse)
 {
     CView* view = NewProjectWithLadderShown();
@@ -623,6 +616,14 @@ TEST_F(DiskChanges, F7OnAReadOnlyMediumSaysSoBeforeAnythingElse)
               g_FormatString(IDS_COMPILE_FOLDER_NOT_WRITABLE, {Native(folder), g_FileErrorText(EROFS)}));
     EXPECT_EQ(PageTexts(), std::string()) << "a compile ran";
     EXPECT_FALSE(view->GetDocument()->IsModified());
+    EXPECT_TRUE(Files(folder) == files);
+
+    ASSERT_TRUE(Open(Record(emFileDB, emPOUNone).nID));
+    (*prompt)->Clear();
+    CErrorCenter::Instance()->ClearAllMessage();
+    QTest::keyClick(frame->windowHandle(), Qt::Key_F7, Qt::ControlModifier);
+    ASSERT_TRUE(testutil::WaitFor([this] { return frame->m_nPendingTask == 0; }, 120000));
+    EXPECT_EQ((*prompt)->Ids(), std::vector<UINT>{IDS_COMPILE_FOLDER_NOT_WRITABLE});
     EXPECT_TRUE(Files(folder) == files);
 }
 

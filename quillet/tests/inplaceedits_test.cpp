@@ -233,11 +233,7 @@ TEST_F(InPlaceEdits, ATreeRenameIsRefusedBeforeACommandMovesOrClosesTheDocuments
                     switch (c.command) {
                     case CtrlF4: QTest::keyClick(LabelEditor(), Qt::Key_F4, Qt::ControlModifier); break;
                     case TabCloseBox: {
-                        QTabBar* bar = frame->GetTabGroups()->TabBarOf(0);
-                        ASSERT_TRUE(bar);
-                        QWidget* close = bar->tabButton(bar->currentIndex(), QTabBar::RightSide);
-                        if (!close)
-                            close = bar->tabButton(bar->currentIndex(), QTabBar::LeftSide);
+                        QWidget* close = frametest::TabCloseBox(frame);
                         ASSERT_TRUE(close);
                         QTest::mouseClick(close, Qt::LeftButton);
                         break;
@@ -277,7 +273,10 @@ TEST_F(InPlaceEdits, ATreeRenameIsRefusedBeforeACommandMovesOrClosesTheDocuments
         }
         prompts.property = nullptr;
         EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u' ').toStdString();
-        EXPECT_EQ(seen, QStringList{g_LoadString(IDS_MONITOR_NAME_EXISTS)}) << seen.join(u'\n').toStdString();
+        // The refusal names the name and the table's file that holds it.
+        const QString taken = g_FormatString(
+            IDS_TREE_NAME_REFUSED, {first.strName, g_DialogText(QStringLiteral("已有这个名称的文件 %1")).arg(QDir::toNativeSeparators(first.strPath))});
+        EXPECT_EQ(seen, QStringList{taken}) << seen.join(u'\n').toStdString();
         frame->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(frame));
         Settle();

@@ -66,6 +66,20 @@ struct OutsideChange : WindowFixture {
         Settle();
         return view;
     }
+    // A colleague's program of those lines, written beside the project as another program would;
+    // its bytes, ready to be put in place of the record's file.
+    QByteArray ColleaguesProgram(const tagFileProp& record, const QStringList& lines)
+    {
+        tagFileProp other = record;
+        other.strPath = dir.filePath(QStringLiteral("colleague.il"));
+        Write(other, lines);
+        return Bytes(other.strPath);
+    }
+    // What the window asks about the record's file changed outside the program.
+    static QString ChangedQuestion(const tagFileProp& record)
+    {
+        return g_FormatString(IDS_DOCUMENT_CHANGED_ON_DISK, {record.strName, QDir::toNativeSeparators(record.strPath)});
+    }
     // The project dialog as the user fills it: the name and the folder typed, OK clicked.
     static void FillProjectDialog(QWidget& w, const QString& name, const QString& folder)
     {
@@ -109,12 +123,8 @@ TEST_F(OutsideChange, AProgramReplacedOnDiskIsNamedBeforeF7CompilesIt)
     ASSERT_TRUE(NewProjectIn(1));
     const tagFileProp main = Record(emFileIL, emPOUMain);
     Write(main, {"LD X6", "OUT Y6", "END"});
-    const QString colleagues = dir.filePath(QStringLiteral("colleague.il"));
-    tagFileProp other = main;
-    other.strPath = colleagues;
-    Write(other, {"LD X5", "OUT Y5", "END"});
-    const QByteArray theirs = Bytes(colleagues), ours = Bytes(main.strPath);
-    const QString asked = g_FormatString(IDS_DOCUMENT_CHANGED_ON_DISK, {QStringLiteral("MAIN"), QDir::toNativeSeparators(main.strPath)});
+    const QByteArray theirs = ColleaguesProgram(main, {"LD X5", "OUT Y5", "END"}), ours = Bytes(main.strPath);
+    const QString asked = ChangedQuestion(main);
     struct Case {
         QMessageBox::StandardButton answer;
         bool compiled;
@@ -136,7 +146,7 @@ TEST_F(OutsideChange, AProgramReplacedOnDiskIsNamedBeforeF7CompilesIt)
         ASSERT_TRUE(view->GetCtrl()->GetText().contains(QStringLiteral("Y6")));
         // The colleague's file copied over MAIN's, as a file manager copies it.
         QFile::remove(main.strPath);
-        ASSERT_TRUE(QFile::copy(colleagues, main.strPath));
+        ASSERT_TRUE(QFile::copy(dir.filePath(QStringLiteral("colleague.il")), main.strPath));
         QFile::remove(Release("PLCAPP.UCD"));
         CShownPrompts shown;
         const QStringList seen = WhileShown([&] { EXPECT_TRUE(PressF7()); },
@@ -346,13 +356,14 @@ TEST_F(OutsideChange, OpeningTheProjectAsItsFileNowHoldsLooksAtTheFileWhenAnswer
 }
 // MAIN (X6 → Y6) open with a line typed; its file changed outside the program. F7 asks; Yes
 // (read the file into the window) meets a file that cannot be read: damaged bytes, or the file
-// deleted while the question waited. One box names MAIN, the file and the cause; the window stays
-// with what it showed, nothing is compiled, and the file is as the other program left it.
+// deleted while the question waited. One box names MAIN, the file and the cause, and the compile
+// page says MAIN could not be read; the window stays with what it showed, nothing is compiled, and
+// the file is as the other program left it.
 TEST_F(OutsideChange, AReloadThatCannotReadTheFileKeepsTheWindowAndSaysWhy)
 {
     ASSERT_TRUE(NewProjectIn(1));
     const tagFileProp main = Record(emFileIL, emPOUMain);
-    const QString asked = g_FormatString(IDS_DOCUMENT_CHANGED_ON_DISK, {QStringLiteral("MAIN"), QDir::toNativeSeparators(main.strPath)});
+    const QString asked = ChangedQuestion(main);
     QByteArray damaged(3000, '\0');
     for (int i = 0; i < damaged.size(); ++i)
         damaged[i] = char((i * 131 + 7) % 251);
@@ -391,6 +402,10 @@ TEST_F(OutsideChange, AReloadThatCannotReadTheFileKeepsTheWindowAndSaysWhy)
         EXPECT_TRUE(view->GetCtrl()->GetText().contains(QStringLiteral("X3")));
         EXPECT_TRUE(view->GetDocument()->IsModified());
         EXPECT_FALSE(QFile::exists(Release("PLCAPP.UCD")));
+        // The compile page gives the same cause, not a save that failed.
+        EXPECT_NE(PageTexts().find(g_DialogText(QStringLiteral("未编译：%1 的文件无法重新读入，窗口保留了原来的内容")).arg(QStringLiteral("MAIN")).toStdString()),
+                  std::string::npos)
+            << PageTexts();
         if (c.deletedWhileAsked) {
             EXPECT_FALSE(QFile::exists(main.strPath));
         } else {
@@ -408,9 +423,7 @@ TEST_F(OutsideChange, EnterAtTheChangedOnDiskQuestionOfUnsavedWorkLosesNothing)
     ASSERT_TRUE(NewProjectIn(1));
     const tagFileProp main = Record(emFileIL, emPOUMain);
     const QString project = app->GetProjectPath();
-    tagFileProp other = main;
-    other.strPath = dir.filePath(QStringLiteral("colleague.il"));
-    Write(other, {"LD X5", "OUT Y5", "END"});
+    const QByteArray colleagues = ColleaguesProgram(main, {"LD X5", "OUT Y5", "END"});
     const struct {
         const char* what;
         QString replaced;
@@ -418,9 +431,8 @@ TEST_F(OutsideChange, EnterAtTheChangedOnDiskQuestionOfUnsavedWorkLosesNothing)
         std::function<void()> save;
         QString asked;
     } cases[] = {
-        {"program, Ctrl+S", main.strPath, Bytes(other.strPath),
-         [&] { QTest::keyClick(frame->windowHandle(), Qt::Key_S, Qt::ControlModifier); },
-         g_FormatString(IDS_DOCUMENT_CHANGED_ON_DISK, {QStringLiteral("MAIN"), QDir::toNativeSeparators(main.strPath)})},
+        {"program, Ctrl+S", main.strPath, colleagues,
+         [&] { QTest::keyClick(frame->windowHandle(), Qt::Key_S, Qt::ControlModifier); }, ChangedQuestion(main)},
         {"project, 保存工程", project, otherProject,
          [&] { ASSERT_TRUE(frametest::ClickMenuCommand(frame->menuBar(), ID_PROJECT_SAVE)); },
          g_FormatString(IDS_PROJECT_CHANGED_ON_DISK, {QDir::toNativeSeparators(project)})},
@@ -460,13 +472,9 @@ TEST_F(OutsideChange, ANoToAVersionThatChangedWhileAskedIsAskedAgain)
     Write(main, {"LD X6", "OUT Y6", "END"});
     QPointer<CILView> view = TypeIntoMain(QStringLiteral("LD X3"));
     ASSERT_TRUE(view);
-    tagFileProp other = main;
-    other.strPath = dir.filePath(QStringLiteral("colleague.il"));
-    Write(other, {"LD X5", "OUT Y5", "END"});
-    projtest::WriteAll(main.strPath, Bytes(other.strPath));
-    Write(other, {"LD X5", "OUT Y7", "END"});
-    const QByteArray latest = Bytes(other.strPath);
-    const QString asked = g_FormatString(IDS_DOCUMENT_CHANGED_ON_DISK, {QStringLiteral("MAIN"), QDir::toNativeSeparators(main.strPath)});
+    projtest::WriteAll(main.strPath, ColleaguesProgram(main, {"LD X5", "OUT Y5", "END"}));
+    const QByteArray latest = ColleaguesProgram(main, {"LD X5", "OUT Y7", "END"});
+    const QString asked = ChangedQuestion(main);
     frame->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
     int questions = 0;
@@ -502,21 +510,14 @@ TEST_F(OutsideChange, AFileBackWhileTheGoneFileQuestionWaitedIsAskedWithCancelAs
     QPointer<CILView> view = qobject_cast<CILView*>(Open(main.nID));
     ASSERT_TRUE(view);
     ASSERT_FALSE(view->GetDocument()->IsModified());
-    tagFileProp other = main;
-    other.strPath = dir.filePath(QStringLiteral("colleague.il"));
-    Write(other, {"LD X5", "OUT Y5", "END"});
-    const QByteArray theirs = Bytes(other.strPath);
+    const QByteArray theirs = ColleaguesProgram(main, {"LD X5", "OUT Y5", "END"});
     ASSERT_TRUE(QFile::remove(main.strPath));
-    const QString changed = g_FormatString(IDS_DOCUMENT_CHANGED_ON_DISK, {QStringLiteral("MAIN"), QDir::toNativeSeparators(main.strPath)});
+    const QString changed = ChangedQuestion(main);
     QStringList texts;
     CShownPrompts shown;
     WhileShown(
         [&] {
-            QTabBar* bar = frame->GetTabGroups()->TabBarOf(0);
-            ASSERT_TRUE(bar);
-            QWidget* close = bar->tabButton(bar->currentIndex(), QTabBar::RightSide);
-            if (!close)
-                close = bar->tabButton(bar->currentIndex(), QTabBar::LeftSide);
+            QWidget* close = frametest::TabCloseBox(frame);
             ASSERT_TRUE(close);
             QTest::mouseClick(close, Qt::LeftButton);
         },
@@ -548,12 +549,8 @@ TEST_P(OutsideChangePictures, TheChangedOnDiskQuestion)
     const tagFileProp main = Record(emFileIL, emPOUMain);
     Write(main, {"LD X6", "OUT Y6", "END"});
     ASSERT_TRUE(TypeIntoMain(QStringLiteral("LD X3")));
-    tagFileProp other = main;
-    other.strPath = dir.filePath(QStringLiteral("colleague.il"));
-    Write(other, {"LD X5", "OUT Y5", "END"});
-    QFile::remove(main.strPath);
-    ASSERT_TRUE(QFile::copy(other.strPath, main.strPath));
-    const QString asked = g_FormatString(IDS_DOCUMENT_CHANGED_ON_DISK, {QStringLiteral("MAIN"), QDir::toNativeSeparators(main.strPath)});
+    projtest::WriteAll(main.strPath, ColleaguesProgram(main, {"LD X5", "OUT Y5", "END"}));
+    const QString asked = ChangedQuestion(main);
     bool pictured = false;
     CShownPrompts shown;
     WhileShown([&] { EXPECT_TRUE(PressF7()); },

@@ -225,6 +225,7 @@ TEST_P(PulseGuide, ATableOverRegistersTheProgramWritesIsNamedAndNothingIsSavedBe
     const QString warning = told[0].text;
     for (const char* part : {"D100", "D108", "SBR_1(2): MOV K1 D100"})
         EXPECT_TRUE(warning.contains(QString::fromLatin1(part))) << part << " in " << warning.toStdString();
+    EXPECT_TRUE(told[0].flags & MB_DEFBUTTON2) << "Enter at the warning would take the registers";
     EXPECT_EQ(pageAfterNo, 1) << "No keeps the element page";
     EXPECT_TRUE(FolderBytes(folder) == before) << "Cancel left the project as it was";
     tagFileProp set;

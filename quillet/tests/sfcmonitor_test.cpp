@@ -128,14 +128,7 @@ struct ChartMonitoring : quillettest::SimProjectFixture {
     void CloseAndReopenFromTheTree()
     {
         const QString name = Record(emFileSFC, emPOUMain).strName;
-        QTabBar* bar = frame->GetTabGroups()->TabBarOf(0);
-        ASSERT_TRUE(bar);
-        int tab = -1;
-        for (int i = 0; i < bar->count(); ++i)
-            if (bar->tabText(i).startsWith(name))
-                tab = i;
-        ASSERT_GE(tab, 0);
-        QWidget* close = bar->tabButton(tab, QTabBar::RightSide);
+        QWidget* close = frametest::TabCloseBox(frame, name);
         ASSERT_TRUE(close);
         const QPointer<CSFCDoc> closing = doc;
         QTest::mouseClick(close, Qt::LeftButton);

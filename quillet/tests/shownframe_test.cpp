@@ -28,6 +28,7 @@ TEST_F(ShownFrame, F7LeavesTheWindowTheUserCompiledFromInFront)
     CDocument* dbDoc = app->FindDocumentById(db.nID);
     ASSERT_EQ(frame->GetActiveDocument(), dbDoc);
     frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));  // F7 reaches only the active window
     PressKey(frame, Qt::Key_F7);
     ASSERT_TRUE(testutil::WaitFor([this] { return frame->m_nPendingTask == 0; }, 120000));
     Settle();

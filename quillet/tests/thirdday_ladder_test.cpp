@@ -268,6 +268,7 @@ TEST_F(ThirdDay, APasteIntoASubroutineRefusesEndAndACallOfItself)
 
     CErrorCenter::Instance()->ClearAllMessage();
     frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));  // F7 reaches only the active window
     QTest::keyClick(frame->windowHandle(), Qt::Key_F7);
     ASSERT_TRUE(testutil::WaitFor([this] { return frame->m_nPendingTask == 0; }, 120000));
     bool compiled = false;

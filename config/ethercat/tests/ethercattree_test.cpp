@@ -308,8 +308,9 @@ TEST_F(EtherCATTree, AnAxisNameAnotherAxisGoesByIsRefused)
     EXPECT_EQ(EtherCAT().FindAxis(0)->m_strText, QStringLiteral("Pump"));
 }
 
-// Delete All under the slaves asks naming every axis bound to one of them; Cancel keeps all.
-TEST_F(EtherCATTree, DeletingAllSlavesNamesTheAxesBoundToThem)
+// Delete All under the slaves asks naming every axis bound to one of them, under the axes naming
+// every axis; Cancel keeps all.
+TEST_F(EtherCATTree, DeletingAllSlavesOrAxesNamesTheAxes)
 {
     UseModel("NX60");
     tagEtherCATMaster cfg;
@@ -335,6 +336,14 @@ TEST_F(EtherCATTree, DeletingAllSlavesNamesTheAxesBoundToThem)
         EXPECT_EQ(after.m_arrSlave.size(), answer == IDOK ? 0u : 2u);
         EXPECT_EQ(after.m_arrAxis[0].m_wDevice, answer == IDOK ? tagEtherCATAxis::kNoDevice : 1);
         EXPECT_EQ(after.m_arrAxis[1].m_arrOutputRef[0], answer == IDOK ? -1 : 5);
+    }
+    for (const int answer : {IDCANCEL, IDOK}) {
+        Select("项目/通讯配置/轴配置");
+        prompt->Answer(answer);
+        tree.OnCmdMsg(ID_AXIS_DELETE_ALL);
+        ASSERT_FALSE(prompt->Records().empty());
+        EXPECT_EQ(prompt->Records().back().text, QStringLiteral("确认删除全部轴（Axis0、Axis1_Feed、Axis2）？"));
+        EXPECT_EQ(EtherCAT().m_arrAxis.size(), answer == IDOK ? 0u : 3u);
     }
 }
 

@@ -290,7 +290,19 @@ bool CEtherCATTreeSection::ConfirmDeleteAll(HTREEITEM list, tagEtherCATMaster& c
 {
     if (!Load(cfg))
         return false;
-    const QString question = list == m_hSlaves ? ecatlib::DeleteAllSlavesQuestion(cfg) : g_LoadString(IDS_DELETE_ALL_QUESTION);
+    // The question names what goes: the axes or groups by their titles, as the tree shows them.
+    QStringList titles;
+    if (list == m_hAxes)
+        for (const auto& a : cfg.m_arrAxis)
+            titles << g_AxisTitle(a);
+    else if (list != m_hSlaves)
+        for (const auto& g : cfg.m_arrGroup)
+            titles << g_GroupTitle(g.m_wGroupNo);
+    const QString names = titles.join(g_GetStringLanguage() == 1033 ? QStringLiteral(", ") : QStringLiteral("、"));
+    const QString question = list == m_hSlaves ? ecatlib::DeleteAllSlavesQuestion(cfg)
+                             : titles.isEmpty() ? g_LoadString(IDS_DELETE_ALL_QUESTION)
+                             : list == m_hAxes  ? g_FormatText(T("确认删除全部轴（%s）？"), {names})
+                                                : g_FormatText(T("确认删除全部轴组（%s）？"), {names});
     if (AfxMessageBox(question, MB_OKCANCEL) != IDOK)
         return false;
     std::vector<int> docs;

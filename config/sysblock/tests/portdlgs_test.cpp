@@ -312,6 +312,27 @@ TEST_F(PortDialogs, OneOkWithARefusedOpenCellGivesOneBox)
     EXPECT_EQ(links.result(), 0);
 }
 
+// The link table whose second row holds a length of 999 kept from the file: OK's one box names
+// that row by its number and the field, and the dialog stays on it.
+TEST_F(PortDialogs, ARefusalOfOkNamesTheRowAndTheField)
+{
+    CModLinkArray table;
+    table.Add(LinkItem(1, 3, 0x0000, 10, 100));
+    table.Add(LinkItem(2, 3, 0x0010, 999, 200));
+    CModbusLinkDlg links(table, 0, tagLinkRanges{}, CModbusLinkModel::PortCaption(1));
+    links.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&links));
+    prompt->Clear();
+    QTest::mouseClick(links.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    ASSERT_EQ(prompt->Records().size(), 1u);
+    const QString told = prompt->Records().front().text;
+    EXPECT_TRUE(told.startsWith(QString::fromUtf8("编号 1：数据长度："))) << told.toStdString();
+    CFlexGridModel& g = links.Grid()->Grid();
+    EXPECT_EQ(g.Row(), 2);
+    EXPECT_EQ(g.Col(), int(CModbusLinkModel::emColLength));
+    EXPECT_TRUE(links.isVisible());
+}
+
 TEST_F(PortDialogs, ServiceRunsTheDialogsOnTheProjectsRecord)
 {
     CDataManageCenter dc;
