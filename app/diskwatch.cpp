@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
 #include <memory>
@@ -127,6 +128,11 @@ void CDiskWatch::OnActivated()
 bool CDiskWatch::Check(bool beforeWrite)
 {
     if (m_checking || !m_app.IsProjectOpen())
+        return true;
+    // The project moved away: what stands at its old place is another copy, not changes to ask
+    // about (a command that would write there says so itself).
+    if (const CProjCenter* pc = m_app.GetProjCenter();
+        pc && !pc->MovedTo().isEmpty() && QFileInfo(QFileInfo(pc->GetProjectPath()).absolutePath()).isDir())
         return true;
     m_checking = true;
     struct Reset {

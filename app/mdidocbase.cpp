@@ -1,4 +1,5 @@
 #include "app/mdidocbase.h"
+#include "app/dialogs/projproperty.h"
 #include "app/diskwatch.h"
 #include "app/framesvc.h"
 #include "app/lvtpane.h"
@@ -188,6 +189,14 @@ BOOL CMDIDocBase::DoFileSave()
     // the window holds: it may be the user's only copy.
     const bool gone = IsFileGone();
     CServiceRegistry* services = g_AppServices();
+    // Nor into another copy of the project standing where its folder was before it moved.
+    if (!staged) {
+        IProjectService* project = services ? services->Get<IProjectService>() : nullptr;
+        if (g_TellProjectMovedAway(project ? project->ProjCenter() : nullptr)) {
+            batch.Fail(path, ENOENT, true);
+            return g_FinishSave(batch, false, path);
+        }
+    }
     // Unless the whole project's folder went (moved, renamed, its medium removed): then nothing
     // is written into folders made anew where it was, and the box names the folder, as a save of
     // the project does, not the first file of the save that found no folder.

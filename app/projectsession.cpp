@@ -514,7 +514,16 @@ BOOL CProjectSession::QuerySaveProject()
         m_pProjCenter->SetModified(TRUE);
     if (!m_pProjCenter->IsModified())
         return TRUE;
-    const QString text = g_FormatString(IDS_PROJECT_MODIFIED_SAVE, {FileNameOf(m_pProjCenter->GetProjectPath())});
+    QString text = g_FormatString(IDS_PROJECT_MODIFIED_SAVE, {FileNameOf(m_pProjCenter->GetProjectPath())});
+    // A program whose file went outside the program counts as a change the user never made: the
+    // question says which, or No would look harmless and lose it.
+    QStringList gone;
+    for (CDocument* doc : m_app.GetOpenDocuments())
+        if (auto* d = qobject_cast<CMDIDocBase*>(doc); d && d->IsFileGone())
+            gone << QStringLiteral("%1 (%2)").arg(d->SaveQuestionName(), QDir::toNativeSeparators(d->GetPathName()));
+    if (!gone.isEmpty())
+        text += QStringLiteral("\n\n") + g_DialogText(QStringLiteral("以下程序的文件已在程序之外被删除或移动，窗口中显示的内容可能是它们唯一的副本：\n%1"))
+                                              .arg(gone.join(u'\n'));
     switch (AfxMessageBox(text, MB_YESNOCANCEL | MB_ICONQUESTION, IDS_PROJECT_MODIFIED_SAVE)) {
     case IDYES: return SaveCurrentProject();
     case IDNO: return TRUE;
@@ -577,6 +586,10 @@ BOOL CProjectSession::WriteProjectFile()
 BOOL CProjectSession::SaveProject(BOOL saveAs)
 {
     if (!m_app.IsProjectOpen() || !CommitTypedValues())
+        return FALSE;
+    // Nothing goes into another copy standing where the project's folder was before it moved (a
+    // stick brought back), and no question is asked about that copy's files.
+    if (!saveAs && g_TellProjectMovedAway(m_pProjCenter))
         return FALSE;
     // A program changed outside the program is chosen about before anything is written (a Save
     // As writes what every window shows).
@@ -662,11 +675,11 @@ BOOL CProjectSession::SaveProject(BOOL saveAs)
         // window's hold on the project file followed it: the files are copied from there. One
         // gone to a place not known is named once, as the folder.
         QString sourceFolder = oldFolder;
-        if (!QFileInfo(oldFolder).isDir()) {
-            const QString now = m_pProjCenter->LockedFilePath();
-            folderLost = now.isEmpty();
-            if (!folderLost)
-                sourceFolder = FolderOf(now);
+        if (const QString moved = m_pProjCenter->MovedTo(); !moved.isEmpty()) {
+            // Moved, and maybe another copy standing where it was: the files are this window's.
+            sourceFolder = FolderOf(moved);
+        } else if (!QFileInfo(oldFolder).isDir()) {
+            folderLost = true;
         }
         const auto source = [&oldFolder, sourceFolder](const QString& path) {
             return path.startsWith(oldFolder + u'/') ? sourceFolder + path.mid(oldFolder.size()) : path;

@@ -1,6 +1,7 @@
 // Compiling and converting through the compiler library, and the pending task that a compile's
 // completion continues with.
 #include "app/childframe.h"
+#include "app/dialogs/projproperty.h"
 #include "app/diskwatch.h"
 #include "app/mdidocbase.h"
 #include "app/project/fileproblem.h"
@@ -82,6 +83,9 @@ bool TellCompileFolderNotWritable()
     CProjCenter* pc = project ? project->ProjCenter() : nullptr;
     if (!pc)
         return false;
+    // Nothing is compiled into another copy standing where the project's folder was.
+    if (g_TellProjectMovedAway(pc))
+        return true;
     const QString folder = pc->GetProjectFolder();
     for (const QString& at : {folder, folder + QStringLiteral("/Release")}) {
         if (!QFileInfo(at).isDir() || ::access(QFile::encodeName(at).constData(), W_OK) == 0)

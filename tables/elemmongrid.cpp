@@ -610,6 +610,7 @@ void CElemMonGrid::OnAfterEdit(int row, int col)
     if (col == colNewValue && RefuseTypedValue(row)) {
         SetupEditing();
         m_bWrittenOnEdit = true;  // the Enter that ended the refused edit writes nothing either
+        m_bEditRefused = true;    // nor moves on or adds a row
         return;
     }
     if (col == colName && m_grid.TextMatrix(row, colName).isEmpty() && !m_strOldText.isEmpty()) {
@@ -661,6 +662,7 @@ void CElemMonGrid::OnKeyDown(int& key, int shift)
 {
     const int row = m_grid.Row(), col = m_grid.Col();
     const bool writtenOnEdit = std::exchange(m_bWrittenOnEdit, false);
+    const bool editRefused = std::exchange(m_bEditRefused, false);
     if ((shift & 2) && key == Qt::Key_C) {
         OnEditCopy();
         key = 0;
@@ -685,7 +687,12 @@ void CElemMonGrid::OnKeyDown(int& key, int shift)
         key = 0;
     } else if (key == Qt::Key_Return || key == Qt::Key_Enter) {
         // Names are typed one below the other (their type and format follow from the name);
-        // the lists in between are reached with Tab or the mouse.
+        // the lists in between are reached with Tab or the mouse. The Enter of a refused value
+        // leaves the cursor on it.
+        if (editRefused) {
+            key = 0;
+            return;
+        }
         if (col == colType || col == colFormat || col == colValue) {
             m_grid.SetRowCol(row, col >= colFormat ? colNewValue : col + 1);
         } else {

@@ -156,6 +156,7 @@ private:
     CElemMonData& m_data;
     bool m_bMonitor = false;
     bool m_bWrittenOnEdit = false;  // the edit Enter ended has written its row already (or was refused)
+    bool m_bEditRefused = false;  // the edit the last key ended was refused: that key goes no further
     bool m_bCommandCommits = false; // a write or force command is taking the open edit
     bool m_bInputNoted = false;     // said this monitoring session that inputs are forced
     // A typed new value the element cannot take: the cell restored and the user told why.

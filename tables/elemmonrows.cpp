@@ -1,6 +1,7 @@
 // The element monitor table's row commands, fills, paste, CSV and the write, force and unforce
 // of its rows.
 #include "extlib/gorlen/commtypes.h"
+#include "app/project/fileproblem.h"
 #include "extlib/gorlen/csvdatamanager.h"
 #include "extlib/gorlen/elemformat.h"
 #include "extlib/gorlen/elemoperand.h"
@@ -175,7 +176,7 @@ bool CElemMonGrid::ExportCsv(const QString& path)
         csv.AddRow(rec);
     }
     const bool ok = csv.WriteFile(path) != 0;
-    AfxMessageBox(ok ? 64256 : 64384);
+    g_TellExportResult(ok, path);
     return ok;
 }
 

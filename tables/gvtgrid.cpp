@@ -1,4 +1,5 @@
 #include "tables/gvtgrid.h"
+#include "app/project/fileproblem.h"
 #include "extlib/gorlen/csvdatamanager.h"
 #include "extlib/gorlen/elemoperand.h"
 #include "extlib/gorlen/gvtcheck.h"
@@ -388,7 +389,7 @@ bool CGVTGrid::ExportCsv(const QString& path)
     for (int r = 0; r < m_grid.Rows(); ++r)
         csv.AddRow({m_grid.TextMatrix(r, colName), m_grid.TextMatrix(r, colAddress), m_grid.TextMatrix(r, colComment)});
     const bool ok = csv.WriteFile(path) != 0;
-    AfxMessageBox(ok ? 64256 : 64384);
+    g_TellExportResult(ok, path);
     return ok;
 }
 

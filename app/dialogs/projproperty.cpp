@@ -350,6 +350,19 @@ bool g_TellOwnMovedProject(const CProjCenter* open, const QString& path)
     return true;
 }
 
+bool g_TellProjectMovedAway(const CProjCenter* open)
+{
+    // A folder gone with nothing at its place is said by the save itself (the folder is named).
+    const QString now = open ? open->MovedTo() : QString();
+    if (now.isEmpty() || !QFileInfo(QFileInfo(open->GetProjectPath()).absolutePath()).isDir())
+        return false;
+    AfxMessageBox(g_DialogText(QStringLiteral("这个窗口的工程已被移到\n%1\n原来的位置 %2 处的不是它。没有写入任何内容，修改仍在窗口中。"
+                                              "请关闭工程后从新的位置打开它，或用“文件 → 工程另存为”保存。"))
+                      .arg(QDir::toNativeSeparators(now), QDir::toNativeSeparators(open->GetProjectPath())),
+                  MB_OK | MB_ICONEXCLAMATION);
+    return true;
+}
+
 QString g_CheckProjectSaveAsTarget(const QString& chosen, const QString& openProject, CProjectFolderHold* hold)
 {
     if (chosen.isEmpty())

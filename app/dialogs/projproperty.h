@@ -71,6 +71,10 @@ class CProjCenter;
 // opened from another place and its folder was moved or renamed since. Said in one box naming
 // both places.
 bool g_TellOwnMovedProject(const CProjCenter* open, const QString& path);
+// True when the project open (in open) was moved away from where it was opened and a folder
+// stands at the old place now (another copy brought back): nothing of it may be written there.
+// Said in one box naming both places.
+bool g_TellProjectMovedAway(const CProjCenter* open);
 // True when folder holds no project file but files of a project's folders (programs, tables, the
 // cross reference: a project whose file was lost, a stick copied without it): a new project made
 // there would write over them. Said in one box naming the folder and the files.

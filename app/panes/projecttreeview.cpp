@@ -290,6 +290,12 @@ bool CTreeCtrlView::EndLabelEdit(bool commit)
     return taken;
 }
 
+bool CTreeCtrlView::LeavingCommits() const
+{
+    const auto* line = qobject_cast<QLineEdit*>(m_labelEditor.data());
+    return !m_bRefusedText || !line || line->isModified();
+}
+
 void CTreeCtrlView::commitData(QWidget* editor)
 {
     // The label's text goes to the tree's owner alone, never into the item through the model.
@@ -300,7 +306,9 @@ void CTreeCtrlView::commitData(QWidget* editor)
 void CTreeCtrlView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
 {
     if (editor && editor == m_labelEditor) {
-        EndLabelEdit(true);
+        // Closed from outside the keys (the view hidden, the delegate's own end): as when it loses
+        // the keys, a refused name left untouched is not said again.
+        EndLabelEdit(LeavingCommits());
         return;
     }
     QTreeWidget::closeEditor(editor, hint);
@@ -426,10 +434,8 @@ bool CTreeCtrlView::eventFilter(QObject* watched, QEvent* e)
         case QEvent::FocusOut: {
             // A box, a menu or another program taking the keys for a while leaves the edit open.
             const Qt::FocusReason reason = static_cast<QFocusEvent*>(e)->reason();
-            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
-                const auto* line = qobject_cast<QLineEdit*>(m_labelEditor.data());
-                EndLabelEdit(!m_bRefusedText || !line || line->isModified());
-            }
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+                EndLabelEdit(LeavingCommits());
             return true;
         }
         default: break;

@@ -44,9 +44,10 @@ public:
     // The callback says whether it took the text: false when it refused it (its box said why).
     std::function<bool(HTREEITEM, const QString& text)> onEndLabelEdit;
     bool IsEditingLabel() const { return !m_labelEditor.isNull(); }
-    // IEditCommitter: an open label editor ends as with Enter (before a save or close).
-    void CommitFocusedEdit() override { EndLabelEdit(true); }
-    bool CommitFocusedEditTaken() override { return EndLabelEdit(true); }
+    // IEditCommitter: an open label editor ends as with Enter (before a save or close); a refused
+    // name given back and left untouched ends as when the focus leaves it, without a second box.
+    void CommitFocusedEdit() override { EndLabelEdit(LeavingCommits()); }
+    bool CommitFocusedEditTaken() override { return EndLabelEdit(LeavingCommits()); }
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* e) override;
@@ -66,6 +67,9 @@ private:
     // Ends the open label edit, with the typed text (commit) or without; false when the callback
     // refused the text.
     bool EndLabelEdit(bool commit);
+    // Whether the edit, ended otherwise than by its keys, offers its text: not a refused name
+    // given back and left as it was (the user saw its box once).
+    bool LeavingCommits() const;
     bool m_bRefusedText = false;   // the open editor was given a refused text
     // Whether the tree still has the item.
     bool HoldsItem(HTREEITEM h) const;

@@ -81,7 +81,9 @@ void CWorkspaceBar::CreateTree()
                 [this, path, text] {
                     HTREEITEM again = m_pTree->FindItemByPath(path);
                     QString editorText;
-                    if (!again || m_pView->IsEditingLabel())
+                    // A pane hidden meanwhile (closed, or being floated) cannot give an editor
+                    // the keys: the rename ends there with its one box, the label as it was.
+                    if (!again || m_pView->IsEditingLabel() || !m_pView->isVisible())
                         return;
                     m_pTree->SelectItem(again);
                     if (m_pTree->BeginRename(editorText))

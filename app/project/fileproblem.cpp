@@ -2,7 +2,9 @@
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
 #include "resources/quillet_ids.h"
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -85,4 +87,17 @@ bool g_FinishSave(CFileBatch& batch, bool ok, const QString& fallback, bool proj
     const UINT id = project ? IDS_SAVE_PROJECT_FILE_FAILED : IDS_SAVE_FILE_FAILED;
     AfxMessageBox(g_FormatString(id, {named, cause}), MB_OK | MB_ICONEXCLAMATION, id);
     return false;
+}
+
+void g_TellExportResult(bool written, const QString& path)
+{
+    if (written) {
+        AfxMessageBox(64256, MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    const tagFileFailure failure = g_LastWriteFailure();
+    QString text = g_LoadString(64384) + QStringLiteral(": ") + QDir::toNativeSeparators(path);
+    if (failure && QFileInfo(failure.path) == QFileInfo(path))
+        text += u'\n' + g_FileErrorText(failure.error, path);
+    AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION, 64384);
 }

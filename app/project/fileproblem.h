@@ -50,6 +50,10 @@ QString g_FileErrorText(int error, const QString& path);
 // nothing is wrong with it as a file.
 int g_FileReadError(const QString& path, qint64 cap);
 
+// The box after a table's export to path: done, or failed naming the file and why (the last
+// failed write of path on this thread, when there is one).
+void g_TellExportResult(bool written, const QString& path);
+
 // Ends a save that wrote through batch: commits it when ok (the outermost one puts the files in
 // place), and tells the user of a failure once, from the outermost batch: the file saved
 // (fallback; the one that failed when none is given), and why, naming a file written with it

@@ -492,6 +492,7 @@ bool CProjCenter::TakeLock()
         return false;
     }
     m_lockFd = fd;
+    m_strLockedPath = m_strProjectPath;
     return true;
 }
 
@@ -501,6 +502,7 @@ bool CProjCenter::ReleaseLock()
         return true;
     const int fd = m_lockFd;
     m_lockFd = -1;
+    m_strLockedPath.clear();
     ::flock(fd, LOCK_UN);
     return ::close(fd) == 0;
 }
@@ -522,6 +524,14 @@ QString CProjCenter::LockedFilePath() const
     // The system follows an open file through renames of its folders.
     const QString now = QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(m_lockFd)).symLinkTarget();
     return HoldsLockOn(now) ? now : QString();
+}
+
+QString CProjCenter::MovedTo() const
+{
+    // Compared with where the lock was taken, not with the project's path: a Save As names the
+    // new path before its files are written and the lock follows them.
+    const QString now = LockedFilePath();
+    return !now.isEmpty() && !HoldsLockOn(m_strLockedPath) ? now : QString();
 }
 
 // Opened without waiting: a FIFO in place of the project must not hold the program up.

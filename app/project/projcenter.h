@@ -130,6 +130,10 @@ public:
     // Where the file this project holds locked stands now (empty without the lock, or when it
     // was deleted).
     QString LockedFilePath() const;
+    // Where this project's file is now when it was moved away from where the project was opened
+    // (its folder moved or renamed; another folder may stand at the old place since); empty
+    // while it is where it was, or when it was deleted or replaced.
+    QString MovedTo() const;
 
     // Full path of a record by the folder rule; empty when the project path has no folder.
     QString BuildFilePath(const tagFileProp& record) const;
@@ -177,6 +181,7 @@ private:
     QString m_strLibPath;
     QList<tagFileProp> m_files;
     int m_lockFd = -1;
+    QString m_strLockedPath;  // where the project file was when its lock was taken
     tagSeenFile m_seenFile;  // the project file as last read or written here
     QString m_strPassword;  // verifier
     tagProjEnvironment m_env;

@@ -261,10 +261,13 @@ static void ClickListEntry(QComboBox* box, int row)
     QAbstractItemView* view = box->view();
     ASSERT_TRUE(view->isVisible());
     // The open list ignores a release that comes within a double-click time of opening it, as a
-    // user's click never does.
-    QTest::qWait(QApplication::doubleClickInterval() + 50);
-    const QRect r = view->visualRect(view->model()->index(row, 0));
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, r.center());
+    // user's click never does; on a busy machine that time may end late: the entry is clicked
+    // again while the list stays open.
+    for (int tries = 0; tries < 20 && view->isVisible(); ++tries) {
+        QTest::qWait(QApplication::doubleClickInterval() + 50);
+        const QRect r = view->visualRect(view->model()->index(row, 0));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, r.center());
+    }
 }
 
 // The model and editor a user chose stay chosen while the name is typed, a folder is browsed or

@@ -1,4 +1,5 @@
 #include "config/cam/camdlgs.h"
+#include "app/project/fileproblem.h"
 #include "app/strovikapp.h"
 #include "extlib/gorlen/camcsv.h"
 #include "extlib/gorlen/csvdatamanager.h"
@@ -33,8 +34,6 @@ using dlgtext::T;
 namespace {
 enum : UINT {
     kCamAskSave = 64354,
-    kCamExported = 64256,
-    kCamExportFailed = 64384,
     kCamImported = 64257,
     kCamImportFailed = 64385,
     kCamFileExists = 62199,
@@ -459,7 +458,7 @@ void CCamElectronicDlg::OnExport()
         return;
     CCsvDataManager csv;
     csv.SetRows(m_model->ExportRows());
-    AfxMessageBox(csv.WriteFile(path) ? kCamExported : kCamExportFailed);
+    g_TellExportResult(csv.WriteFile(path) != 0, path);
 }
 
 void CCamElectronicDlg::OnImport()

@@ -1,4 +1,5 @@
 #include "config/sysblock/modbuslinkmodel.h"
+#include "app/project/fileproblem.h"
 #include "extlib/gorlen/csvdatamanager.h"
 #include "extlib/gorlen/elemformat.h"
 #include "extlib/gorlen/elemoperand.h"
@@ -583,10 +584,7 @@ void CModbusLinkModel::OnExport()
         return;
     if (QFileInfo::exists(path) && AfxMessageBox(g_FormatString(62199, {path}), MB_YESNO | MB_ICONQUESTION, 62199) != IDYES)
         return;
-    if (ExportTo(path))
-        AfxMessageBox(64256, MB_OK | MB_ICONINFORMATION);
-    else
-        AfxMessageBox(64384, kMsgFlags);
+    g_TellExportResult(ExportTo(path), path);
 }
 
 CModbusLinkModel::Snapshot CModbusLinkModel::Save() const

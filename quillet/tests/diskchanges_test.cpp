@@ -347,6 +347,55 @@ TEST_F(DiskChanges, SavingAProgramOfAMovedFolderNamesTheFolder)
     ASSERT_TRUE(QDir().rename(moved, folder));
 }
 
+// The project folder moved on the disk while MAIN holds a line typed and not saved, and another
+// copy of the project put where the folder was (a stick brought back). Ctrl+S, File → 保存工程 and
+// F7 each say in one box that this window's project was moved, naming both places; nothing of the
+// copy changes (no program written into it, no compile), the moved folder keeps its files, and
+// the window keeps its text, still unsaved.
+TEST_F(DiskChanges, ACopyStandingWhereTheMovedFolderWasIsNotWrittenInto)
+{
+    ASSERT_TRUE(NewProjectIn(1));
+    const QString project = app->GetProjectPath();
+    QPointer<CILView> view = ShowMain({"LD X6", "OUT Y6", "END"}, QStringLiteral("LD X3"));
+    ASSERT_TRUE(view);
+    const QString folder = Folder(), moved = folder + QStringLiteral("_moved");
+    ASSERT_TRUE(QDir().rename(folder, moved));
+    for (QDirIterator it(moved, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
+        const QString from = it.next(), to = folder + from.mid(moved.size());
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(to).absolutePath()));
+        ASSERT_TRUE(QFile::copy(from, to)) << from.toStdString();
+    }
+    const auto copy = Files(folder), own = Files(moved);
+    const QString told = g_DialogText(QStringLiteral("这个窗口的工程已被移到\n%1\n原来的位置 %2 处的不是它。没有写入任何内容，修改仍在窗口中。"
+                                                     "请关闭工程后从新的位置打开它，或用“文件 → 工程另存为”保存。"))
+                             .arg(Native(moved + project.mid(folder.size())), Native(project));
+    const struct {
+        const char* what;
+        std::function<void()> command;
+    } ways[] = {
+        {"F7", [&] { EXPECT_TRUE(PressF7()); }},
+        {"Ctrl+S", [&] { CtrlS(); }},
+        {"保存工程", [&] { EXPECT_TRUE(frametest::ClickMenuCommand(frame->menuBar(), ID_PROJECT_SAVE)); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.what);
+        (*prompt)->Clear();
+        ASSERT_NO_FATAL_FAILURE(way.command());
+        Settle();
+        QStringList texts;
+        for (const auto& r : (*prompt)->Records())
+            texts << r.text;
+        EXPECT_EQ(texts, QStringList{told}) << PageTexts();
+        EXPECT_TRUE(Files(folder) == copy) << "the copy was written into";
+        EXPECT_TRUE(Files(moved) == own);
+        ASSERT_TRUE(view) << "the window closed";
+        EXPECT_TRUE(view->GetDocument()->IsModified());
+        EXPECT_TRUE(view->GetCtrl()->GetText().contains(QStringLiteral("X3")));
+    }
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    ASSERT_TRUE(QDir().rename(moved, folder));
+}
+
 // A colleague's program lies in POUS as the file the next subroutine would take (SBR_2), not part
 // of the project. Insert Subroutine from the programs' menu: the new subroutine passes that name
 // by, the colleague's file keeps its bytes, and one box names it.
@@ -753,6 +802,11 @@ TEST_F(DiskChanges, AProgramWhoseFileWasDeletedIsOfferedForSavingWhenItCloses)
         }
         if (c.asked == IDS_ASK_TO_SAVE_GONE_FILE) {
             EXPECT_EQ(Told(c.asked), g_FormatString(c.asked, {main.strName, Native(main.strPath), main.strName})) << "says the file is gone";
+        } else if (c.asked == IDS_PROJECT_MODIFIED_SAVE) {
+            // The project's question names the program whose file is gone: No is no harmless answer.
+            EXPECT_TRUE(Told(c.asked).endsWith(g_DialogText(QStringLiteral("以下程序的文件已在程序之外被删除或移动，窗口中显示的内容可能是它们唯一的副本：\n%1"))
+                                                   .arg(QStringLiteral("MAIN (%1)").arg(Native(main.strPath)))))
+                << Told(c.asked).toStdString();
         }
         if (c.answer == IDCANCEL) {
             EXPECT_TRUE(view) << "the window closed";

@@ -18,8 +18,9 @@
 #include "tables/elemmongrid.h"
 #include "tables/gvtgrid.h"
 #include "mainframe/tabgroups.h"
-#include <QTabBar>
+#include <QAbstractButton>
 #include <QLineEdit>
+#include <QTabBar>
 #include <QMenu>
 #include <QMdiSubWindow>
 #include <QMessageBox>
@@ -446,6 +447,71 @@ TEST_F(InPlaceEdits, AHeldEnterOnARefusedRenameGoesNoFurther)
     tagFileProp renamed;
     ASSERT_TRUE(app->GetProjectFile(table.nID, renamed));
     EXPECT_EQ(renamed.strName, QStringLiteral("Watch"));
+}
+
+// "a/b" typed into a monitor table's rename and left open; the project pane then hidden with the
+// mouse (View → Project Manager, or the pane's own close box) or floated by its float button. The
+// refusal comes once; Enter at it ends it, the table keeping its name, and the program goes on (a
+// rename started again in a pane hidden or moved meanwhile had no keys, ended at once and said the
+// refusal again, for ever).
+TEST_F(InPlaceEdits, ARefusedRenameInAPaneHiddenOrFloatedMeanwhileIsSaidOnce)
+{
+    ASSERT_TRUE(NewProjectIn(0));
+    const tagFileProp table = Record(emFileElemMon, emPOUNone);
+    frame->CloseAllDocuments();
+    Settle();
+    auto* pane = qobject_cast<CWorkspaceBar*>(frame->GetPane(ID_VIEW_WORKSPACEBAR));
+    ASSERT_TRUE(pane);
+    enum How { Menu, CloseBox, FloatButton };
+    for (const How how : {Menu, CloseBox, FloatButton}) {
+        SCOPED_TRACE(testing::Message() << "way " << int(how));
+        pane->setFloating(false);
+        pane->show();
+        frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+        Settle();
+        ASSERT_NO_FATAL_FAILURE(StartRename(table.strName));
+        ASSERT_NO_FATAL_FAILURE(TypeName(QStringLiteral("a/b")));
+        QStringList boxes;
+        {
+            CShownPrompts shown;
+            boxes = WhileShown(
+                [&] {
+                    if (how == Menu) {
+                        EXPECT_TRUE(frametest::ClickMenuCommand(frame->menuBar(), ID_VIEW_WORKSPACEBAR));
+                    } else {
+                        auto* button = pane->findChild<QAbstractButton*>(
+                            how == CloseBox ? QStringLiteral("qt_dockwidget_closebutton") : QStringLiteral("qt_dockwidget_floatbutton"));
+                        ASSERT_TRUE(button);
+                        QTest::mouseClick(button, Qt::LeftButton);
+                    }
+                    Settle();
+                },
+                [&](QWidget& w, int index) {
+                    // Past the first box the pane is put back, so that a fault ends here.
+                    if (index >= 2) {
+                        pane->setFloating(false);
+                        pane->show();
+                    }
+                    QTest::keyClick(&w, Qt::Key_Return);
+                });
+        }
+        EXPECT_EQ(boxes.size(), 1) << boxes.join(u'\n').toStdString();
+        Settle();
+        if (how == FloatButton)
+            EXPECT_TRUE(pane->isFloating());
+        else
+            EXPECT_FALSE(pane->isVisible());
+        tagFileProp now;
+        ASSERT_TRUE(app->GetProjectFile(table.nID, now));
+        EXPECT_EQ(now.strName, table.strName);
+        if (QLineEdit* editor = LabelEditor())
+            QTest::keyClick(editor, Qt::Key_Escape);
+    }
+    pane->setFloating(false);
+    pane->show();
+    Settle();
+    ASSERT_TRUE(Node(table.strName, g_LoadString(IDS_TREE_MONITOR_TABLES)));
 }
 
 // "a/b" typed into a monitor table's rename, then Enter pressed 20 times, each press let go: the

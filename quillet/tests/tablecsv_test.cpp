@@ -4,6 +4,7 @@
 // was, an import is taken back with one undo, and a cell longer than the table takes is named
 // before anything is replaced; tables saved with their rows keep their Edit menu's find commands
 // after reopening.
+#include "app/project/fileproblem.h"
 #include "extlib/gorlen/elemmondata.h"
 #include "platform/widgets/commandactions.h"
 #include "platform/widgets/flexgrid.h"
@@ -19,6 +20,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+#include <cerrno>
 
 namespace {
 
@@ -98,15 +100,20 @@ struct TableCsv : quillettest::ProjectFixture {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
+    // The ids of the boxes shown since the last call; their texts stay in told.
     std::vector<UINT> Said()
     {
         std::vector<UINT> ids;
+        told.clear();
         for (const CScriptedPrompt::Record& r : (*prompt)->Records())
-            if (!r.isFile)
+            if (!r.isFile) {
                 ids.push_back(r.id);
+                told << r.text;
+            }
         (*prompt)->Clear();
         return ids;
     }
+    QStringList told;
     // Export with a file chosen (and, when the file is there, the answer to the question),
     // then the messages the user saw.
     std::vector<UINT> Export(UINT command, const QString& path, int replace = IDYES)
@@ -157,7 +164,12 @@ struct TableCsv : quillettest::ProjectFixture {
         EXPECT_TRUE(frame->GetActiveDocument()->IsModified());
         // Refusals leave the table as it is: a folder that cannot be written, a file that is
         // not there, a file that is no table.
-        EXPECT_EQ(Export(exportId, dir.filePath(QStringLiteral("missing/") + name)), V{64384});
+        const QString unwritable = dir.filePath(QStringLiteral("missing/") + name);
+        EXPECT_EQ(Export(exportId, unwritable), V{64384});
+        // The failure names the file and why.
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_EQ(told[0], g_LoadString(64384) + QStringLiteral(": ") + QDir::toNativeSeparators(unwritable) + u'\n' +
+                               g_FileErrorText(ENOENT, unwritable));
         EXPECT_EQ(Import(importId, dir.filePath(QStringLiteral("missing.csv"))), V{IDS_TABLE_IMPORT_REFUSED});
         const QString bad = dir.filePath(QStringLiteral("bad.csv"));
         {

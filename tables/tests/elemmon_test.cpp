@@ -460,10 +460,15 @@ TEST_F(MonSimTest, BitGroupsRefusedValuesAndInputsAsTyped)
         int row;
         const char* typed;
         const char* range;
-    } refused[] = {{3, "300", "0 ~ 255"}, {4, "70000", "-32768 ~ 32767"}, {2, "3000000000", "-2147483648 ~ 2147483647"}};
+    } refused[] = {{7, "70000", "-32768 ~ 32767"}, {3, "300", "0 ~ 255"}, {4, "70000", "-32768 ~ 32767"},
+                   {2, "3000000000", "-2147483648 ~ 2147483647"}};
+    const int rows = g->Grid().Rows();
     for (const auto& c : refused) {
         prompt->Clear();
         UserFillsCell(g, c.row, CElemMonGrid::colNewValue, c.typed);
+        // The Enter that was refused goes no further: the cursor stays, no row is added.
+        EXPECT_EQ(g->Grid().Row(), c.row) << c.typed;
+        EXPECT_EQ(g->Grid().Rows(), rows) << c.typed;
         ASSERT_EQ(prompt->Records().size(), 1u) << c.typed << " cell: " << g->Grid().TextMatrix(c.row, CElemMonGrid::colNewValue).toStdString();
         EXPECT_EQ(prompt->Records().back().id, unsigned(IDS_MON_VALUE_REFUSED));
         EXPECT_TRUE(prompt->Records().back().text.contains(elems[c.row - 1])) << prompt->Records().back().text.toStdString();
