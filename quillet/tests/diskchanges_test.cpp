@@ -1102,3 +1102,49 @@ TEST_F(FullDiskTree, NewProjectIntoAFolderItCannotWriteSaysWhyAndKeepsTheOpenPro
     EXPECT_TRUE(frame->GetActiveDocument()) << "MAIN's window closed";
     EXPECT_FALSE(QFileInfo::exists(target)) << "nothing of the new project stays";
 }
+
+// The boxes a moved project and a deleted program bring up, in each language: F7 with the
+// project's folder moved and another copy at its old place, and Close Project with MAIN's file
+// deleted outside the program (Cancel: the project stays open).
+using DiskChangesPictures = PicturesIn<DiskChanges>;
+
+TEST_P(DiskChangesPictures, TheMovedProjectAndTheGoneProgram)
+{
+    ASSERT_TRUE(NewProjectIn(1));
+    const tagFileProp main = Record(emFileIL, emPOUMain);
+    QPointer<CILView> view = ShowMain({"LD X6", "OUT Y6", "END"});
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(QFile::remove(main.strPath));
+    int pictured = 0;
+    {
+        CShownPrompts shown;
+        WhileShown([&] { EXPECT_TRUE(frametest::ClickMenuCommand(frame->menuBar(), ID_PROJECT_CLOSE)); },
+                   [&](QWidget& w, int) {
+                       if (auto* box = qobject_cast<QMessageBox*>(&w)) {
+                           SaveLanguagePicture(w, pictures, QStringLiteral("gone-program-close-project-") + lang);
+                           ++pictured;
+                           QTest::keyClick(box, Qt::Key_Escape);
+                       }
+                   });
+    }
+    ASSERT_TRUE(app->IsProjectOpen());
+    ASSERT_TRUE(view);
+    Write(main, {"LD X6", "OUT Y6", "END"});
+    const QString folder = Folder(), moved = folder + QStringLiteral("_moved");
+    ASSERT_TRUE(QDir().rename(folder, moved));
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/POUS")));
+    {
+        CShownPrompts shown;
+        WhileShown([&] { EXPECT_TRUE(PressF7()); },
+                   [&](QWidget& w, int) {
+                       if (qobject_cast<QMessageBox*>(&w)) {
+                           SaveLanguagePicture(w, pictures, QStringLiteral("moved-project-copy-at-old-place-") + lang);
+                           ++pictured;
+                       }
+                   });
+    }
+    EXPECT_EQ(pictured, 2);
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    ASSERT_TRUE(QDir().rename(moved, folder));
+}
+INSTANTIATE_TEST_SUITE_P(Languages, DiskChangesPictures, ::testing::Values(2052, 1033));
