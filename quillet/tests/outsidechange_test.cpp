@@ -80,6 +80,13 @@ struct OutsideChange : WindowFixture {
     {
         return g_FormatString(IDS_DOCUMENT_CHANGED_ON_DISK, {record.strName, QDir::toNativeSeparators(record.strPath)});
     }
+    // MAIN's window still open, with the line typed into it and not saved.
+    static void ExpectTypedLineKept(const QPointer<CILView>& view)
+    {
+        ASSERT_TRUE(view) << "MAIN's window closed";
+        EXPECT_TRUE(view->GetCtrl()->GetText().contains(QStringLiteral("X3")));
+        EXPECT_TRUE(view->GetDocument()->IsModified());
+    }
     // The project dialog as the user fills it: the name and the folder typed, OK clicked.
     static void FillProjectDialog(QWidget& w, const QString& name, const QString& folder)
     {
@@ -398,9 +405,7 @@ TEST_F(OutsideChange, AReloadThatCannotReadTheFileKeepsTheWindowAndSaysWhy)
         EXPECT_EQ(seen[0], asked);
         EXPECT_EQ(seen[1], g_FormatString(IDS_RELOAD_REFUSED, {QStringLiteral("MAIN"), c.cause}));
         EXPECT_EQ(seen.size(), 2) << seen.join(u'\n').toStdString();
-        ASSERT_TRUE(view) << "MAIN's window closed";
-        EXPECT_TRUE(view->GetCtrl()->GetText().contains(QStringLiteral("X3")));
-        EXPECT_TRUE(view->GetDocument()->IsModified());
+        ASSERT_NO_FATAL_FAILURE(ExpectTypedLineKept(view));
         EXPECT_FALSE(QFile::exists(Release("PLCAPP.UCD")));
         // The compile page gives the same cause, not a save that failed.
         EXPECT_NE(PageTexts().find(g_DialogText(QStringLiteral("未编译：%1 的文件无法重新读入，窗口保留了原来的内容")).arg(QStringLiteral("MAIN")).toStdString()),
@@ -455,9 +460,7 @@ TEST_F(OutsideChange, EnterAtTheChangedOnDiskQuestionOfUnsavedWorkLosesNothing)
         ASSERT_FALSE(seen.isEmpty());
         EXPECT_EQ(seen[0], c.asked) << seen.join(u'\n').toStdString();
         EXPECT_EQ(Bytes(c.replaced), c.theirs);
-        ASSERT_TRUE(view) << "MAIN's window closed";
-        EXPECT_TRUE(view->GetCtrl()->GetText().contains(QStringLiteral("X3")));
-        EXPECT_TRUE(view->GetDocument()->IsModified());
+        ASSERT_NO_FATAL_FAILURE(ExpectTypedLineKept(view));
     }
 }
 
@@ -493,9 +496,7 @@ TEST_F(OutsideChange, ANoToAVersionThatChangedWhileAskedIsAskedAgain)
                                         });
     EXPECT_EQ(questions, 2) << seen.join(u'\n').toStdString();
     EXPECT_EQ(Bytes(main.strPath), latest);
-    ASSERT_TRUE(view) << "MAIN's window closed";
-    EXPECT_TRUE(view->GetCtrl()->GetText().contains(QStringLiteral("X3")));
-    EXPECT_TRUE(view->GetDocument()->IsModified());
+    ASSERT_NO_FATAL_FAILURE(ExpectTypedLineKept(view));
 }
 
 // MAIN open and unchanged; its file deleted outside the program. The tab's close box asks to
