@@ -285,6 +285,26 @@ TEST_F(LinkFaults, ACancelledRestoreOfTheDefaultsLeavesThePlcRunning)
     }
 }
 
+// A running controller; PLC → 清除用户程序 and PLC → 格式化PLC, each with Cancel at the stop question,
+// which names its command: nothing more is asked, and the controller runs on with its program.
+TEST_F(LinkFaults, CancelAtTheStopQuestionOfAClearLeavesThePlcRunning)
+{
+    ASSERT_NO_FATAL_FAILURE(RunningProgram());
+    for (const UINT id : {UINT(ID_PLC_CLEAR_PROGRAM), UINT(ID_PLC_FORMAT)}) {
+        SCOPED_TRACE(id);
+        const tagPlcClearOp* op = g_FindPlcClearOp(id);
+        ASSERT_TRUE(op);
+        const QString asked = g_StopQuestionText(g_LoadString(op->text));
+        CShownPrompts shown;
+        const QStringList seen = Give(id, Qt::Key(0), [&](QWidget& w, int) {
+            if (auto* box = qobject_cast<QMessageBox*>(&w); box && box->text() == asked)
+                QTest::mouseClick(frametest::ButtonByText(*box, g_MessageBoxButtonText(IDCANCEL)), Qt::LeftButton);
+        });
+        EXPECT_EQ(seen, QStringList{asked}) << Said(seen);
+        EXPECT_EQ(PlcState(), emGCMStateRun);
+    }
+}
+
 // A controller that never had a program; the project is compiled and PLC → 程序比较: the box
 // says the PLC holds no program and names the parts it does not hold, not that they differ.
 TEST_F(LinkFaults, CompareAgainstAnEmptyControllerSaysItHoldsNoProgram)
